@@ -1,0 +1,21 @@
+// The program entry: the real window on SDL, then the game's own start-up.
+#include <cstdio>
+#include <exception>
+
+#include "app/kelvaro.h"
+#include "platform/sdl_backend.h"
+
+int main() {
+  try {
+    TSdlBackend backend;
+    TApplication application(backend);
+    application.Initialize();
+    application.CreateForm(Kelvaro);
+    application.Run();
+  } catch (const std::exception& error) {
+    // Only a window system that cannot open a window ends up here.
+    std::fprintf(stderr, "Kelvaro: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,155 @@
+#include "platform/application.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+TApplication* Application = nullptr;
+
+void Sleep(int milliseconds) { Application->Backend().Sleep(milliseconds); }
+
+TApplication::TApplication(TBackend& backend) : backend_(backend) {
+  Application = this;
+  Title = ApplicationTitle(ProgramFilePath());
+}
+
+TApplication::~TApplication() {
+  DestroyMainForm();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
+  form->BuildWindow(backend_);
+  TForm& created = *form;
+  if (!mainForm_) mainForm_ = std::move(form);
+  if (created.OnCreate) {
+    try {
+      created.OnCreate(&created);
+    } catch (const std::exception& error) {
+      HandleException(error);
+    }
+  }
+}
+
+void TApplication::Run() {
+  if (mainForm_) {
+    mainForm_->Repaint();
+    backend_.ShowWindow();
+    TBitmap& client = mainForm_->ClientArea();
+    client.TakeDirty();
+    backend_.Present(client, TRect{0, 0, client.Width(), client.Height()});
+  }
+  while (ProcessTurn()) {
+  }
+}
+
+// One event if one waits, else one idle call. A handler that left Done true
+// makes the next turn wait for an event first.
+bool TApplication::ProcessTurn() {
+  if (terminated_) return false;
+  if (waitForEvent_) {
+    backend_.WaitEvent();
+    waitForEvent_ = false;
+  }
+  TPlatformEvent event;
+  if (backend_.PollEvent(event)) {
+    HandleEvent(event);
+  } else {
+    Idle();
+  }
+  PresentChanges();
+  return !terminated_;
+}
+
+void TApplication::HandleEvent(const TPlatformEvent& event) {
+  switch (event.kind) {
+    case TPlatformEvent::Kind::Quit:
+      terminated_ = true;
+      break;
+    case TPlatformEvent::Kind::MouseDown:
+    case TPlatformEvent::Kind::MouseUp:
+      if (!mainForm_) break;
+      try {
+        mainForm_->HandleMouse(event);
+      } catch (const std::exception& error) {
+        HandleException(error);
+      }
+      break;
+    case TPlatformEvent::Kind::Expose:
+      if (mainForm_) mainForm_->Repaint();  // the playfield shows the picture until the next frame
+      break;
+    case TPlatformEvent::Kind::Other:
+      break;
+  }
+}
+
+void TApplication::Idle() {
+  bool done = true;
+  if (OnIdle) {
+    try {
+      OnIdle(this, done);
+    } catch (const std::exception& error) {
+      HandleException(error);
+    }
+  }
+  waitForEvent_ = done;
+}
+
+void TApplication::PresentChanges() {
+  if (!mainForm_) return;
+  TBitmap& client = mainForm_->ClientArea();
+  const TRect box = client.TakeDirty();
+  if (!box.Empty()) backend_.Present(client, box);
+}
+
+void TApplication::DestroyMainForm() {
+  if (!mainForm_) return;
+  if (mainForm_->OnDestroy) {
+    try {
+      mainForm_->OnDestroy(mainForm_.get());
+    } catch (const std::exception& error) {
+      HandleException(error);
+    }
+  }
+  mainForm_.reset();
+}
+
+void TApplication::HandleException(const std::exception& error) { ShowException(error); }
+
+void TApplication::ShowException(const std::exception& error) {
+  backend_.ShowErrorBox(Title, ErrorBoxText(error.what()));
+}
+
+// Messages that end in a letter or other character after "." get a full stop;
+// for a multi-byte character the first byte decides, so every Japanese ending
+// gets one.
+std::string ErrorBoxText(const std::string& message) {
+  if (message.empty()) return message;
+  std::size_t last = message.size() - 1;
+  while (last > 0 && (static_cast<unsigned char>(message[last]) & 0xC0) == 0x80) --last;
+  if (static_cast<unsigned char>(message[last]) > static_cast<unsigned char>('.')) {
+    return message + ".";
+  }
+  return message;
+}
+
+std::string ApplicationTitle(const std::string& programPath) {
+  std::string name = programPath.substr(programPath.find_last_of('/') + 1);
+  name = name.substr(0, name.find('.'));
+  std::size_t first = 1;
+  while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;
+  for (std::size_t i = first; i < name.size(); ++i) {
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  }
+  return name;
+}
+
+std::string ProgramFilePath() {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return "kelvaro";
+  return std::string(path, static_cast<std::size_t>(length));
+}

@@ -1,0 +1,77 @@
+// The application object: builds the main form, runs the message loop and
+// reports errors with the default error display.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backend.h"
+#include "forms.h"
+
+using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
+
+class TApplication : public TObject {
+ public:
+  explicit TApplication(TBackend& backend);
+  ~TApplication() override;
+
+  // The program file's name without its folder, cut at its first ".", every
+  // character after the first in lower case.
+  std::string Title;
+  TIdleEvent OnIdle;
+
+  void Initialize();
+
+  // Makes the form, sets the reference, builds the hidden window and raises
+  // OnCreate; an error escaping OnCreate is shown and swallowed. The first
+  // form created is the main form, owned by the application.
+  template <class TFormClass>
+  void CreateForm(TFormClass*& reference) {
+    auto form = std::make_unique<TFormClass>();
+    reference = form.get();
+    AdoptMainForm(std::move(form));
+  }
+
+  // Shows the main form and runs turns until a quit request was handled.
+  void Run();
+  // One turn of the loop: one waiting event, or else one idle call. Returns
+  // false once a quit request has been handled. Tests drive the game with it.
+  bool ProcessTurn();
+  bool Terminated() const { return terminated_; }
+
+  // Destroys the main form (its OnDestroy runs).
+  void DestroyMainForm();
+
+  void HandleException(const std::exception& error);
+  void ShowException(const std::exception& error);
+
+  TBackend& Backend() { return backend_; }
+  TForm* MainForm() { return mainForm_.get(); }
+
+ private:
+  void AdoptMainForm(std::unique_ptr<TForm> form);
+  void HandleEvent(const TPlatformEvent& event);
+  void Idle();
+  void PresentChanges();
+  TBackend& backend_;
+  std::unique_ptr<TForm> mainForm_;
+  bool terminated_ = false;
+  bool waitForEvent_ = false;
+};
+
+// The error display's text: the message, with "." appended when it is not
+// empty and its last byte sorts after ".".
+std::string ErrorBoxText(const std::string& message);
+// The application title for a program file path.
+std::string ApplicationTitle(const std::string& programPath);
+// The path of the running program file.
+std::string ProgramFilePath();
+
+// The one application object of the program (set by TApplication's
+// constructor), as the form's handlers reach it.
+extern TApplication* Application;
+
+// Suspends the GUI thread; goes through the backend so tests can make it instant.
+void Sleep(int milliseconds);

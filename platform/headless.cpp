@@ -1,0 +1,45 @@
+#include "platform/headless.h"
+
+void THeadlessBackend::PushPress(int clientX, int clientY, TMouseButton button) {
+  events.push_back({TPlatformEvent::Kind::MouseDown, button, clientX, clientY});
+}
+
+void THeadlessBackend::PushRelease(int clientX, int clientY, TMouseButton button) {
+  events.push_back({TPlatformEvent::Kind::MouseUp, button, clientX, clientY});
+}
+
+void THeadlessBackend::PushQuit() { events.push_back({TPlatformEvent::Kind::Quit}); }
+
+void THeadlessBackend::CreateWindow(const TWindowDescription& description) {
+  window = description;
+  windowCreated = true;
+}
+
+TSize THeadlessBackend::OuterSize() { return outerSize; }
+
+void THeadlessBackend::ShowWindow() { windowShown = true; }
+
+bool THeadlessBackend::PollEvent(TPlatformEvent& event) {
+  if (events.empty()) return false;
+  event = events.front();
+  events.pop_front();
+  return true;
+}
+
+// Nothing can arrive while a test is not running code, so waiting returns at once.
+void THeadlessBackend::WaitEvent() { ++waits; }
+
+void THeadlessBackend::Present(const TBitmap& client, const TRect& box) {
+  ++presents;
+  lastClient = &client;
+  lastPresentBox = box;
+}
+
+void THeadlessBackend::Sleep(int milliseconds) {
+  ++sleeps;
+  sleptMilliseconds += milliseconds;
+}
+
+void THeadlessBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
+  errorBoxes.push_back({caption, text, presents, windowShown});
+}

@@ -1,0 +1,42 @@
+// A backend with no window: the client area lives in memory, a test fills
+// the event queue, message boxes are recorded and sleeping takes no time.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+class THeadlessBackend : public TBackend {
+ public:
+  struct TErrorBox {
+    std::string caption, text;
+    int presentsBefore;  // how many presents had happened when it came up
+    bool windowShown;    // whether the window was already shown
+  };
+
+  // The outer size it reports; a typical frame around the 450 x 450 client.
+  TSize outerSize{466, 489};
+
+  std::deque<TPlatformEvent> events;  // a test pushes, the loop takes
+  std::vector<TErrorBox> errorBoxes;
+  TWindowDescription window;
+  bool windowCreated = false, windowShown = false;
+  int presents = 0, sleeps = 0, sleptMilliseconds = 0, waits = 0;
+  TRect lastPresentBox;
+  const TBitmap* lastClient = nullptr;  // the client area last presented
+
+  void PushPress(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);
+  void PushRelease(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);
+  void PushQuit();
+
+  void CreateWindow(const TWindowDescription& description) override;
+  TSize OuterSize() override;
+  void ShowWindow() override;
+  bool PollEvent(TPlatformEvent& event) override;
+  void WaitEvent() override;
+  void Present(const TBitmap& client, const TRect& box) override;
+  void Sleep(int milliseconds) override;
+  void ShowErrorBox(const std::string& caption, const std::string& text) override;
+};

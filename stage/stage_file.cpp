@@ -1,0 +1,133 @@
+#include "stage/stage_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/errors.h"
+
+const std::array<const char*, StageSlots> StageFileNames = {
+    "St2.txt", "St3.txt", "St4.txt",  "St5.txt",  "St6.txt",  "St7.txt",
+    "St8.txt", "St13.txt", "St12.txt", "St10.txt", "St11.txt", ""};
+
+void FillStageFiles(TGameRecord& game) {
+  for (int i = 0; i < StageSlots - 1; ++i) game.StageFiles[i] = StageFileNames[i];
+}
+
+namespace {
+
+std::int32_t ReadInt32(const std::uint8_t* p) {
+  const std::uint32_t value = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                              std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return static_cast<std::int32_t>(value);
+}
+
+void WriteInt32(std::uint8_t* p, std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+TBody DecodeBody(const std::uint8_t* p) {
+  return TBody{ReadInt32(p),      ReadInt32(p + 4),  ReadInt32(p + 8), ReadInt32(p + 12),
+               ReadInt32(p + 16), ReadInt32(p + 20), p[24]};
+}
+
+void EncodeBody(std::uint8_t* p, const TBody& body) {
+  const std::int32_t fields[] = {body.X, body.Y, body.DX, body.DY, body.Radius, body.Spare};
+  for (int i = 0; i < 6; ++i) WriteInt32(p + 4 * i, fields[i]);
+  p[24] = body.Attract;
+}
+
+constexpr std::size_t PlanetOffset(int i) { return 4 + StageBodySize * static_cast<std::size_t>(i); }
+constexpr std::size_t GoalOffset = 564;
+
+// The runtime's I/O error code for a failed system call. Access problems are
+// code 5 and a vanished file code 2, as the game's messages expect; a device
+// fault gets the read-fault code so it is not mistaken for "access denied".
+int InOutCode(int error) {
+  switch (error) {
+    case ENOENT: return 2;
+    case ENAMETOOLONG: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EROFS: return 5;
+    case EIO: return 30;
+    default: return error;
+  }
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat info {};
+  return !fileName.empty() && stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Reads up to the record's size; returns 0 on success, else the I/O code.
+int ReadRecord(int fd, TStageBytes& bytes) {
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return InOutCode(errno);
+    if (n == 0) return 100;  // the file ends before the record does
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+TStageRecord DecodeStageRecord(const TStageBytes& bytes) {
+  TStageRecord record;
+  record.PlanetHigh = ReadInt32(bytes.data());
+  for (int i = 0; i < PlanetSlots; ++i) record.Planets[i] = DecodeBody(bytes.data() + PlanetOffset(i));
+  record.Goal = DecodeBody(bytes.data() + GoalOffset);
+  return record;
+}
+
+TStageBytes EncodeStageRecord(const TStageRecord& record) {
+  TStageBytes bytes{};
+  WriteInt32(bytes.data(), record.PlanetHigh);
+  for (int i = 0; i < PlanetSlots; ++i) EncodeBody(bytes.data() + PlanetOffset(i), record.Planets[i]);
+  EncodeBody(bytes.data() + GoalOffset, record.Goal);
+  return bytes;
+}
+
+// The game only reads stage files, so they are opened for reading alone: a
+// read-only install works. Non-blocking, so a pipe named like a stage cannot
+// hang the game; it reads as a short file.
+bool ReadStageFile(const std::string& fileName, TStageBytes& bytes) {
+  if (!FileExists(fileName)) return false;
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw EInOutError(InOutCode(errno));
+  const int readCode = ReadRecord(fd, bytes);
+  const bool closed = close(fd) == 0;
+  if (readCode != 0) throw EInOutError(readCode);
+  if (!closed) throw EInOutError(1);
+  return true;
+}
+
+void LoadStage(TGameRecord& game, const std::string& fileName) {
+  TStageBytes bytes;
+  if (!ReadStageFile(fileName, bytes)) return;
+  const TStageRecord record = DecodeStageRecord(bytes);
+  // The record's PlanetHigh says how many planets the stage has; more than
+  // the 20 slots is held to the last slot.
+  const std::int32_t high = std::min(record.PlanetHigh, PlanetSlots - 1);
+  for (int i = 0; i <= high; ++i) game.Planets[i] = record.Planets[i];
+  game.Goal = record.Goal;
+  game.PlanetHigh = high;
+}
+
+void ResetStage(TGameRecord& game) {
+  game.Ball.X = 0, game.Ball.Y = 0, game.Ball.DX = 0, game.Ball.DY = 0, game.Ball.Radius = 5;
+  game.Goal.X = 50, game.Goal.Y = 50, game.Goal.DX = 0, game.Goal.DY = 0, game.Goal.Radius = 10;
+  game.PlanetHigh = 4;
+  for (int i = 0; i <= 4; ++i) {
+    TBody& planet = game.Planets[i];
+    planet.X = 0, planet.Y = 0, planet.DX = 0, planet.DY = 0, planet.Radius = 20, planet.Attract = 1;
+  }
+  if (game.StageIndex < 0 || game.StageIndex >= StageSlots) return;
+  LoadStage(game, game.StageFiles[game.StageIndex]);
+}
