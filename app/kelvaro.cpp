@@ -70,11 +70,7 @@ void TKelvaro::IdleTick(TObject*, bool& Done) {
 // decides what a stage file that fails to load leaves behind.
 void TKelvaro::PaintBox1MouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
   switch (State) {
-    case gsPlay:
-      for (int i = 0; i <= PlanetHigh; ++i) {
-        if (PlanetUnderPointer(Planets[i], X, Y)) Planets[i].Attract ^= 1;
-      }
-      break;
+    case gsPlay: FlipPlanetsUnderPointer(*this, X, Y); break;
     case gsTitle:
       Countdown = CountdownFrames;
       State = gsReady;

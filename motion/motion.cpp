@@ -48,6 +48,12 @@ bool PlanetUnderPointer(const TBody& planet, int x, int y) {
   return Touches(Distance(x, y, planet.X, planet.Y), planet.Radius);
 }
 
+void FlipPlanetsUnderPointer(TGameRecord& game, int x, int y) {
+  for (int i = 0; i <= game.PlanetHigh; ++i) {
+    if (PlanetUnderPointer(game.Planets[i], x, y)) game.Planets[i].Attract ^= 1;
+  }
+}
+
 namespace {
 
 // One planet's term on one axis: three times the integer difference over the

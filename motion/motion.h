@@ -27,6 +27,10 @@ bool GoalReached(const TGameRecord& game);
 // Whether a press at (x, y) lies on the planet: strictly within its radius.
 bool PlanetUnderPointer(const TBody& planet, int x, int y);
 
+// A press in play: every live planet under the pointer flips between
+// attracting and repelling (the lowest bit of its Attract byte).
+void FlipPlanetsUnderPointer(TGameRecord& game, int x, int y);
+
 // One pull step: every live planet pulls or pushes the ball up to 3 pixels
 // per axis, the ball moves, then a crash sets gsBomb and the goal gsComplete.
 // Called by the frame in gsPlay.

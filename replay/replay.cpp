@@ -1,0 +1,163 @@
+#include "replay/replay.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/kelvaro.h"
+#include "platform/headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const StateNames[] = {"gsPlay", "gsTitle", "gsReady", "gsBomb", "gsComplete", "gsAllClear"};
+
+[[noreturn]] void Fail(int line, const std::string& what) {
+  throw std::runtime_error("replay line " + std::to_string(line) + ": " + what);
+}
+
+TMouseButton ParseButton(const std::string& word, int line) {
+  if (word.empty() || word == "left") return TMouseButton::mbLeft;
+  if (word == "right") return TMouseButton::mbRight;
+  if (word == "middle") return TMouseButton::mbMiddle;
+  Fail(line, "unknown button '" + word + "'");
+}
+
+void ParseExpect(std::istringstream& in, TReplay& replay, int line) {
+  std::string what;
+  in >> what;
+  if (what == "state") {
+    std::string name;
+    in >> name;
+    if (StateValue(name) < 0) Fail(line, "unknown state '" + name + "'");
+    replay.expectState = StateValue(name);
+  } else if (what == "stage") {
+    std::int32_t stage = 0;
+    if (!(in >> stage)) Fail(line, "expect stage needs a number");
+    replay.expectStage = stage;
+  } else if (what == "ball") {
+    int x = 0, y = 0;
+    if (!(in >> x >> y)) Fail(line, "expect ball needs two numbers");
+    replay.expectBall = std::make_pair(x, y);
+  } else {
+    Fail(line, "unknown expectation '" + what + "'");
+  }
+}
+
+}  // namespace
+
+std::string StateName(std::int32_t state) {
+  if (state >= 0 && state <= 5) return StateNames[state];
+  return std::to_string(state);
+}
+
+std::int32_t StateValue(const std::string& name) {
+  for (std::int32_t i = 0; i <= 5; ++i) {
+    if (name == StateNames[i]) return i;
+  }
+  return -1;
+}
+
+TReplay ParseReplay(const std::string& text, const fs::path& replayDir) {
+  TReplay replay;
+  replay.dataDir = replayDir;
+  std::istringstream lines(text);
+  std::string raw;
+  for (int line = 1; std::getline(lines, raw); ++line) {
+    std::istringstream in(raw.substr(0, raw.find('#')));
+    std::string word;
+    if (!(in >> word)) continue;
+    if (word == "data") {
+      std::string dir;
+      in >> dir;
+      replay.dataDir = replayDir / dir;
+    } else if (word == "press") {
+      TReplayPress press;
+      std::string button;
+      if (!(in >> press.frame >> press.x >> press.y)) Fail(line, "press needs frame, x and y");
+      in >> button;
+      press.button = ParseButton(button, line);
+      if (press.frame < 0 || (!replay.presses.empty() && press.frame < replay.presses.back().frame)) {
+        Fail(line, "presses must be in frame order");
+      }
+      replay.presses.push_back(press);
+    } else if (word == "frames") {
+      if (!(in >> replay.frames) || replay.frames < 0) Fail(line, "frames needs a count");
+    } else if (word == "expect") {
+      ParseExpect(in, replay, line);
+    } else {
+      Fail(line, "unknown word '" + word + "'");
+    }
+  }
+  return replay;
+}
+
+TReplay LoadReplay(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseReplay(text.str(), file.parent_path());
+}
+
+std::string FormatReplay(const TReplay& replay) {
+  std::ostringstream out;
+  out << "data " << replay.dataDir.string() << "\n";
+  const char* buttons[] = {"", " right", " middle"};
+  for (const TReplayPress& press : replay.presses) {
+    out << "press " << press.frame << ' ' << press.x << ' ' << press.y
+        << buttons[static_cast<int>(press.button)] << "\n";
+  }
+  out << "frames " << replay.frames << "\n";
+  if (replay.expectState) out << "expect state " << StateName(*replay.expectState) << "\n";
+  if (replay.expectStage) out << "expect stage " << *replay.expectStage << "\n";
+  if (replay.expectBall) out << "expect ball " << replay.expectBall->first << ' ' << replay.expectBall->second << "\n";
+  return out.str();
+}
+
+namespace {
+
+// Runs in the data folder for the length of one replay, since the game finds
+// its files by relative name.
+class TWorkingDir {
+ public:
+  explicit TWorkingDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~TWorkingDir() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+void Press(THeadlessBackend& backend, TApplication& app, const TReplayPress& press) {
+  backend.PushPress(press.x + 25, press.y + 25, press.button);
+  backend.PushRelease(press.x + 25, press.y + 25, press.button);
+  while (!backend.events.empty()) app.ProcessTurn();
+}
+
+}  // namespace
+
+TReplayOutcome PlayReplay(const TReplay& replay, std::uint64_t seed) {
+  TWorkingDir inData(replay.dataDir);
+  THeadlessBackend backend;
+  TApplication app(backend);
+  TKelvaro* game = nullptr;
+  app.Initialize();
+  app.CreateForm(game);
+  game->Random.SetSeed(seed);
+  TReplayOutcome outcome;
+  std::size_t next = 0;
+  for (int frame = 0; frame < replay.frames; ++frame) {
+    while (next < replay.presses.size() && replay.presses[next].frame == frame) Press(backend, app, replay.presses[next++]);
+    const bool playing = game->State == gsPlay;
+    app.ProcessTurn();
+    if (playing) outcome.path.emplace_back(game->Ball.X, game->Ball.Y);
+  }
+  while (next < replay.presses.size()) Press(backend, app, replay.presses[next++]);
+  outcome.state = game->State;
+  outcome.stageIndex = game->StageIndex;
+  outcome.ballX = game->Ball.X;
+  outcome.ballY = game->Ball.Y;
+  for (const auto& box : backend.errorBoxes) outcome.errorBoxes.push_back(box.text);
+  return outcome;
+}

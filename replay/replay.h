@@ -1,0 +1,59 @@
+// Replays: a recorded game as a small text file of presses, played through
+// the real game form on the headless backend, frame by frame.
+//
+//   # one comment line or more
+//   data ../../data          folder with Bk.bmp and the stage files,
+//                            relative to the replay file's folder
+//   press 0 200 200          after 0 frames, press at playfield (200, 200)
+//   press 52 120 80 right    button: left (default), right or middle
+//   frames 400               frames to run in all
+//   expect state gsComplete  checked after the last frame
+//   expect stage 0           StageIndex
+//   expect ball 123 45       the ball's centre
+//
+// Presses are in frame order; several may share a frame.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+
+struct TReplayPress {
+  int frame = 0;
+  int x = 0, y = 0;
+  TMouseButton button = TMouseButton::mbLeft;
+};
+
+struct TReplay {
+  std::filesystem::path dataDir;
+  std::vector<TReplayPress> presses;
+  int frames = 0;
+  std::optional<std::int32_t> expectState, expectStage;
+  std::optional<std::pair<int, int>> expectBall;
+};
+
+struct TReplayOutcome {
+  std::int32_t state = 0, stageIndex = 0;
+  int ballX = 0, ballY = 0;
+  std::vector<std::string> errorBoxes;
+  // The ball's centre after each frame spent in play, for pictures of a path.
+  std::vector<std::pair<int, int>> path;
+};
+
+// Raises std::runtime_error naming the line for anything it cannot read.
+TReplay ParseReplay(const std::string& text, const std::filesystem::path& replayDir);
+TReplay LoadReplay(const std::filesystem::path& file);
+std::string FormatReplay(const TReplay& replay);
+
+// Starts the game in the replay's data folder, plays it and reports where it
+// ended. The crash screen's generator is seeded with `seed`.
+TReplayOutcome PlayReplay(const TReplay& replay, std::uint64_t seed = 1);
+
+// The name of a state value ("gsPlay" ...) and back; -1 for an unknown name.
+std::string StateName(std::int32_t state);
+std::int32_t StateValue(const std::string& name);
