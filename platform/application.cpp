@@ -35,14 +35,18 @@ void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::Run() {
+  ShowMainForm();
+  while (ProcessTurn()) {
+  }
+}
+
+void TApplication::ShowMainForm() {
   if (mainForm_) {
     mainForm_->Repaint();
     backend_.ShowWindow();
     TBitmap& client = mainForm_->ClientArea();
     client.TakeDirty();
     backend_.Present(client, TRect{0, 0, client.Width(), client.Height()});
-  }
-  while (ProcessTurn()) {
   }
 }
 

@@ -36,6 +36,8 @@ class TApplication : public TObject {
 
   // Shows the main form and runs turns until a quit request was handled.
   void Run();
+  // Paints and shows the main form's window; the first thing Run does.
+  void ShowMainForm();
   // One turn of the loop: one waiting event, or else one idle call. Returns
   // false once a quit request has been handled. Tests drive the game with it.
   bool ProcessTurn();

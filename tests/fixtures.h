@@ -103,6 +103,7 @@ class GameTest : public ::testing::Test {
     application = std::make_unique<TApplication>(backend);
     application->Initialize();
     application->CreateForm(Kelvaro);
+    application->ShowMainForm();  // as Run does before its first turn
     return *Kelvaro;
   }
   TKelvaro& Game() { return *Kelvaro; }
