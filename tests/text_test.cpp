@@ -4,13 +4,19 @@
 // box, its colours and against other renderings of the same face.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/errors.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 
@@ -99,7 +105,8 @@ void ExpectClippedText(const TBitmap& bitmap, const TextPicture& reference, cons
     for (int x = 0; x < bitmap.Width(); ++x) {
       TColor expected = kUntouched;
       if (Inside(visible, x, y)) {
-        const auto row = static_cast<std::size_t>(y - cell.Top), column = static_cast<std::size_t>(x - cell.Left);
+        const auto row = static_cast<std::size_t>(y - cell.Top);
+        const auto column = static_cast<std::size_t>(x - cell.Left);
         expected = reference.pixels[row * static_cast<std::size_t>(reference.extent.cx) + column];
       }
       if (bitmap.Pixel(x, y) != expected && ++wrong <= 5) {
@@ -141,6 +148,49 @@ TEST(TextFace, IsTheProportionalIpaGothicOnThisMachine) {
   EXPECT_LT(Extent(15, "iiii").cx, Extent(15, "WWWW").cx);
 }
 
+// Runs in a child process of its own: gives fontconfig a set-up that knows
+// only `fonts`, looks the face up afresh and exits 0 with "face: <family>"
+// or 3 with "error: <message>" on stderr.
+[[noreturn]] void LookUpFaceAmong(const std::vector<std::filesystem::path>& fonts) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::path(testing::TempDir()) / "kelvaro_fonts_XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::exit(2);
+  const fs::path root = pattern;
+  fs::create_directories(root / "fonts");
+  for (const fs::path& font : fonts) fs::create_symlink(font, root / "fonts" / font.filename());
+  std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
+                                     << (root / "fonts").string() << "</dir>\n<cachedir>"
+                                     << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
+  setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
+  int code = 0;
+  try {
+    std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
+  } catch (const Exception& error) {
+    std::fprintf(stderr, "error: %s\n", error.what());
+    code = 3;
+  }
+  fs::remove_all(root);
+  std::exit(code);
+}
+
+// Asking for a family must not settle for fontconfig's nearest face: with
+// only the monospaced IPAGothic and a Latin face installed, the lookup falls
+// through to the Japanese sans-serif rule and finds IPAGothic; with no
+// Japanese face at all, the error names the package to install.
+TEST(TextFace, LookupAcceptsOnlyTheFamilyAskedForThenAnyJapaneseSans) {
+  const std::filesystem::path monospacedGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+  const std::filesystem::path latinSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(monospacedGothic) || !std::filesystem::exists(latinSans)) {
+    GTEST_SKIP() << "needs " << monospacedGothic << " and " << latinSans;
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, a fresh font engine
+  EXPECT_EXIT(LookUpFaceAmong({monospacedGothic, latinSans}), testing::ExitedWithCode(0),
+              "face: IPAGothic\n");
+  EXPECT_EXIT(LookUpFaceAmong({latinSans}), testing::ExitedWithCode(3),
+              "error: .*install .*fonts-ipafont-gothic");
+  EXPECT_EXIT(LookUpFaceAmong({}), testing::ExitedWithCode(3), "error: .*fonts-ipafont-gothic");
+}
+
 TEST(TextExtent, CellIsAsTallAsTheEmForEveryCaptionSize) {
   for (const int size : {50, 30, 15, 10}) {
     const int em = FontPixelHeight(size);
@@ -153,7 +203,8 @@ TEST(TextExtent, CellIsAsTallAsTheEmForEveryCaptionSize) {
 TEST(TextExtent, WidthIsTheSumOfThePartsWithoutKerning) {
   const struct {
     std::string_view first, second;
-  } splits[] = {{"Play", "してくれてありがとう！"}, {"これからも", "Quillmoorをよろしく"},
+  } splits[] = {{"Play", "してくれてありがとう！"},
+                {"これからも", "Quillmoorをよろしく"},
                 {"Stage", "11"}, {"A", "V"}, {"T", "o"}, {"ご意見", "、ご感想は↓"}};
   for (const int size : {10, 15, 30, 50}) {
     for (const auto& split : splits) {
@@ -237,7 +288,8 @@ TEST_F(TextOutTest, EmptyTextDrawsNothing) {
 }
 
 // IPAPGothic's .notdef is a box; a character the face really has looks
-// different from it, and (unless it is a space) leaves some ink.
+// different from it, and (unless it is a space) leaves some ink, if only
+// smoothed edges at the caption's small size.
 TEST(TextGlyphs, EveryCharacterOfTheGameHasARealGlyph) {
   for (const GameText& game : kGameTexts) {
     const TextPicture notdef = Render(game.size, "\uE000");
@@ -248,8 +300,39 @@ TEST(TextGlyphs, EveryCharacterOfTheGameHasARealGlyph) {
       const TextPicture picture = Render(game.size, character);
       EXPECT_NE(picture, notdef) << character << " in " << game.text;
       if (codepoint != U' ') {
-        EXPECT_TRUE(std::count(picture.pixels.begin(), picture.pixels.end(), kInk) > 0) << character;
+        const auto inked = [](TColor pixel) { return pixel != kBrush; };
+        EXPECT_TRUE(std::any_of(picture.pixels.begin(), picture.pixels.end(), inked)) << character;
       }
+    }
+  }
+}
+
+// Each glyph stands at the pen, which moves on by the glyph's advance: the
+// game's texts are their characters' pictures side by side. A few glyphs
+// ("l", "を") reach a pixel or two into their neighbour's cell, so the two
+// columns at each edge of a cell are left out of the comparison.
+TEST(TextGlyphs, ATextIsItsCharactersSideBySide) {
+  constexpr int kEdge = 2;
+  for (const GameText& game : kGameTexts) {
+    const TextPicture whole = Render(game.size, game.text);
+    int left = 0;
+    for (std::size_t pos = 0; pos < game.text.size();) {
+      const std::size_t start = pos;
+      NextCodepoint(game.text, pos);
+      const std::string_view character = game.text.substr(start, pos - start);
+      const TextPicture alone = Render(game.size, character);
+      ASSERT_LE(left + alone.extent.cx, whole.extent.cx) << character << " in " << game.text;
+      int wrong = 0;
+      for (int y = 0; y < alone.extent.cy; ++y) {
+        for (int x = kEdge; x < alone.extent.cx - kEdge; ++x) {
+          const auto at = [](const TextPicture& p, int px, int py) {
+            return p.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(p.extent.cx) + px];
+          };
+          wrong += at(alone, x, y) != at(whole, left + x, y);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << character << " in " << game.text;
+      left += alone.extent.cx;
     }
   }
 }
@@ -379,7 +462,8 @@ TEST_F(TextOutTest, OddFontSizesStillDrawABoxOfBrushAndInk) {
     for (int y = 0; y < bitmap.Height(); ++y) {
       for (int x = 0; x < bitmap.Width(); ++x) {
         const TColor pixel = bitmap.Pixel(x, y);
-        ASSERT_TRUE(Inside(box, x, y) ? IsBlendOf(pixel, kBrush, kInk) : pixel == kUntouched) << x << ", " << y;
+        const bool expected = Inside(box, x, y) ? IsBlendOf(pixel, kBrush, kInk) : pixel == kUntouched;
+        ASSERT_TRUE(expected) << x << ", " << y;
       }
     }
   }

@@ -1,0 +1,464 @@
+// Text on the canvas: fontconfig finds the game's proportional gothic face,
+// FreeType rasterises each glyph once per pixel size, and TextOut fills the
+// cell box with the brush colour and blends the kept glyph images into it.
+// A frame that repeats last frame's texts makes no FreeType call and
+// allocates nothing. One font engine serves the whole process, created on
+// first use; like all drawing it runs on the GUI thread only.
+#include "platform/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/graphics.h"
+
+int FontPixelHeight(int points) {
+  // The layout was made for 96 ppi, where p points ask for p*96/72 pixels, halves away from zero.
+  const std::int64_t scaled = std::int64_t{points} * 96;
+  const std::int64_t magnitude = (std::llabs(scaled) * 2 + 72) / 144;
+  const std::int64_t height = scaled < 0 ? -magnitude : magnitude;
+  return static_cast<int>(std::clamp<std::int64_t>(height, INT_MIN, INT_MAX));
+}
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The length of the sequence a UTF-8 lead byte starts, its payload bits and
+// the smallest code point that length may carry (anything less is overlong).
+struct Utf8Lead {
+  int length;
+  char32_t bits;
+  char32_t smallest;
+};
+
+std::optional<Utf8Lead> ReadLead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return Utf8Lead{2, lead & 0x1Fu, 0x80};
+  if (lead >= 0xE0 && lead <= 0xEF) return Utf8Lead{3, lead & 0x0Fu, 0x800};
+  if (lead >= 0xF0 && lead <= 0xF4) return Utf8Lead{4, lead & 0x07u, 0x10000};
+  return std::nullopt;  // a stray continuation byte, C0, C1 or F5..FF
+}
+
+}  // namespace
+
+char32_t NextCodepoint(std::string_view utf8, std::size_t& pos) {
+  const auto first = static_cast<unsigned char>(utf8[pos++]);
+  if (first < 0x80) return first;
+  const std::optional<Utf8Lead> lead = ReadLead(first);
+  if (!lead) return kReplacementCharacter;
+  char32_t codepoint = lead->bits;
+  for (int i = 1; i < lead->length; ++i) {
+    // A byte that does not continue the sequence is left to start the next one.
+    if (pos >= utf8.size()) return kReplacementCharacter;
+    const auto next = static_cast<unsigned char>(utf8[pos]);
+    if ((next & 0xC0) != 0x80) return kReplacementCharacter;
+    codepoint = (codepoint << 6) | (next & 0x3Fu);
+    ++pos;
+  }
+  const bool surrogate = codepoint >= 0xD800 && codepoint <= 0xDFFF;
+  if (codepoint < lead->smallest || codepoint > 0x10FFFF || surrogate) return kReplacementCharacter;
+  return codepoint;
+}
+
+namespace {
+
+// Families tried in order; the first installed one is the game's face. The
+// Windows face comes first under both its names, then its Debian stand-in.
+constexpr const char* kWantedFamilies[] = {"MS PGothic", "ＭＳ Ｐゴシック", "IPAPGothic"};
+
+// The largest em the engine rasterises: far above any caption, and it keeps
+// a wild font size from asking FreeType for glyphs of gigabytes.
+constexpr int kLargestEm = 1024;
+
+// When the kept glyph images pass this many bytes they are all dropped and
+// rasterised again as needed; the game's own texts need well under 1 MB.
+constexpr std::size_t kGlyphCacheBytes = 32u << 20;
+
+std::size_t glyphsRasterised = 0;
+
+struct FacePattern {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+struct FontSet {
+  void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+struct FreeTypeLibrary {
+  void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FreeTypeFace {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, FacePattern>;
+
+// Where fontconfig says a face lives, and the family it goes by.
+struct FaceFile {
+  std::string path;
+  int index = 0;
+  std::string family;
+};
+
+const FcChar8* FcText(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
+
+bool HasFamily(const FcPattern* font, const char* family) {
+  FcChar8* name = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+    if (FcStrCmpIgnoreCase(name, FcText(family)) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<FaceFile> FaceFileOf(const FcPattern* font, std::string family) {
+  FcChar8* path = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return std::nullopt;
+  int index = 0;
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  return FaceFile{reinterpret_cast<const char*>(path), index, std::move(family)};
+}
+
+PatternPtr QueryPattern(const char* family, bool japanese) {
+  PatternPtr pattern(FcPatternCreate());
+  if (!pattern) return pattern;
+  FcPatternAddString(pattern.get(), FC_FAMILY, FcText(family));
+  if (japanese) FcPatternAddString(pattern.get(), FC_LANG, FcText("ja"));
+  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(pattern.get());
+  return pattern;
+}
+
+// fontconfig always answers with its nearest face; only a face that really
+// carries the family asked for counts (asking for "MS PGothic" must not end
+// in the monospaced IPAGothic).
+std::optional<FaceFile> FindFamily(const char* family) {
+  const PatternPtr pattern = QueryPattern(family, false);
+  if (!pattern) return std::nullopt;
+  FcResult result = FcResultNoMatch;
+  const PatternPtr font(FcFontMatch(nullptr, pattern.get(), &result));
+  if (!font || !HasFamily(font.get(), family)) return std::nullopt;
+  return FaceFileOf(font.get(), family);
+}
+
+bool SuitsJapanese(const FcPattern* font, bool proportionalOnly) {
+  FcLangSet* languages = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &languages) != FcResultMatch) return false;
+  if (FcLangSetHasLang(languages, FcText("ja")) != FcLangEqual) return false;
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+  return !proportionalOnly || spacing == FC_PROPORTIONAL;
+}
+
+// Any sans-serif face with Japanese glyphs, a proportional one if there is one.
+std::optional<FaceFile> FindJapaneseSans() {
+  const PatternPtr pattern = QueryPattern("sans-serif", true);
+  if (!pattern) return std::nullopt;
+  FcResult result = FcResultNoMatch;
+  const std::unique_ptr<FcFontSet, FontSet> fonts(
+      FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+  if (!fonts) return std::nullopt;
+  for (const bool proportionalOnly : {true, false}) {
+    for (int i = 0; i < fonts->nfont; ++i) {
+      const FcPattern* font = fonts->fonts[i];
+      FcChar8* family = nullptr;
+      if (!SuitsJapanese(font, proportionalOnly)) continue;
+      if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+      if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) return file;
+    }
+  }
+  return std::nullopt;
+}
+
+FaceFile FindGameFace() {
+  if (!FcInit()) throw Exception("Cannot start fontconfig to find the game's Japanese font.");
+  for (const char* family : kWantedFamilies) {
+    if (auto file = FindFamily(family)) return *file;
+  }
+  if (auto file = FindJapaneseSans()) return *file;
+  throw Exception(
+      "No Japanese font found for the game's texts. "
+      "Install the package fonts-ipafont-gothic (apt-get install fonts-ipafont-gothic).");
+}
+
+}  // namespace
+
+namespace {
+
+// One rasterised glyph: its coverage image and where it sits relative to the
+// pen on the baseline (left to the right, top upward, as FreeType gives them).
+struct GlyphImage {
+  int left = 0, top = 0;
+  int width = 0, rows = 0;
+  int advance = 0;                     // whole pixels, no kerning
+  std::vector<std::uint8_t> coverage;  // rows x width, 0 none .. 255 full
+};
+
+// The cell of a line: the baseline lies `ascent` pixels below its top.
+struct LineMetrics {
+  int ascent = 0;
+  int height = 0;
+};
+
+std::uint8_t MonoCoverage(const unsigned char* row, unsigned x) {
+  return (row[x >> 3] & (0x80u >> (x & 7u))) != 0 ? 255 : 0;
+}
+
+std::uint8_t GrayCoverage(const FT_Bitmap& bitmap, const unsigned char* row, unsigned x) {
+  if (bitmap.num_grays == 256 || bitmap.num_grays < 2) return row[x];
+  return static_cast<std::uint8_t>(std::min(255u, row[x] * 255u / (bitmap.num_grays - 1u)));
+}
+
+// Copies FreeType's glyph bitmap into the image as one byte of coverage per
+// pixel. Grey-scale outlines are the rule; one-bit embedded bitmaps (which a
+// Windows face may carry at small sizes) become full or no coverage. Colour
+// bitmaps do not occur without FT_LOAD_COLOR and would draw nothing.
+void CopyCoverage(const FT_Bitmap& bitmap, GlyphImage& image) {
+  const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+  if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return;
+  if (bitmap.width == 0 || bitmap.rows == 0) return;  // a space has no image
+  image.width = static_cast<int>(bitmap.width);
+  image.rows = static_cast<int>(bitmap.rows);
+  image.coverage.resize(std::size_t{bitmap.width} * bitmap.rows);
+  const std::ptrdiff_t pitch = bitmap.pitch;
+  // A negative pitch means the rows are stored bottom-up.
+  const unsigned char* top = pitch >= 0 ? bitmap.buffer : bitmap.buffer - pitch * (image.rows - 1);
+  std::uint8_t* out = image.coverage.data();
+  for (unsigned y = 0; y < bitmap.rows; ++y) {
+    const unsigned char* row = top + pitch * static_cast<std::ptrdiff_t>(y);
+    for (unsigned x = 0; x < bitmap.width; ++x) {
+      *out++ = mono ? MonoCoverage(row, x) : GrayCoverage(bitmap, row, x);
+    }
+  }
+}
+
+int RoundPixels(FT_Pos value26_6) { return static_cast<int>((value26_6 + 32) >> 6); }
+
+// The process's one FreeType library and face, with the glyph images and
+// line metrics already worked out for each pixel size.
+class FontEngine {
+ public:
+  // Every text operation calls this; the first call finds and opens the face.
+  static FontEngine& Instance();
+
+  const std::string& Family() const { return family_; }
+  const LineMetrics& Metrics(int em);
+  const GlyphImage& Glyph(int em, char32_t codepoint);
+
+ private:
+  explicit FontEngine(const FaceFile& file);
+  void SelectSize(int em);
+  GlyphImage Rasterise(char32_t codepoint);
+
+  std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
+  std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
+  std::string family_;
+  int selectedEm_ = 0;
+  std::unordered_map<int, LineMetrics> metrics_;
+  std::unordered_map<std::uint64_t, GlyphImage> glyphs_;  // key: em << 32 | code point
+  std::size_t glyphBytes_ = 0;
+};
+
+FontEngine& FontEngine::Instance() {
+  // Left empty when opening failed, so the next text tries again and reports again.
+  static std::unique_ptr<FontEngine> engine;
+  if (!engine) engine.reset(new FontEngine(FindGameFace()));
+  return *engine;
+}
+
+FontEngine::FontEngine(const FaceFile& file) : family_(file.family) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) throw Exception("Cannot start the FreeType font engine.");
+  library_.reset(library);
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
+    throw Exception("Cannot open the font file " + file.path +
+                    "; reinstall the package fonts-ipafont-gothic.");
+  }
+  face_.reset(face);
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+}
+
+void FontEngine::SelectSize(int em) {
+  if (em == selectedEm_) return;
+  // A face of fixed bitmap sizes may refuse the size; it keeps its last one.
+  FT_Set_Pixel_Sizes(face_.get(), 0, static_cast<FT_UInt>(em));
+  selectedEm_ = em;
+}
+
+// The cell is ascent + descent of the face's own (hhea) metrics scaled to the
+// em; the ascent and the whole height are each rounded from the unrounded
+// values. FreeType's size metrics round the ascent up and the descent down,
+// which would make IPAPGothic's lines a pixel taller than the em, while the
+// closing screen's lines are laid out one em (20 pixels at 15 points) apart.
+const LineMetrics& FontEngine::Metrics(int em) {
+  if (const auto found = metrics_.find(em); found != metrics_.end()) return found->second;
+  SelectSize(em);
+  const FT_Face face = face_.get();
+  const FT_Size_Metrics& size = face->size->metrics;
+  LineMetrics line;
+  if (FT_IS_SCALABLE(face)) {
+    const FT_Pos ascent = FT_MulFix(face->ascender, size.y_scale);
+    const FT_Pos depth = FT_MulFix(-face->descender, size.y_scale);
+    line.ascent = RoundPixels(ascent);
+    line.height = RoundPixels(ascent + depth);
+  } else {
+    line.ascent = RoundPixels(size.ascender);
+    line.height = RoundPixels(size.ascender - size.descender);
+  }
+  line.height = std::max(line.height, 0);
+  return metrics_.emplace(em, line).first->second;
+}
+
+const GlyphImage& FontEngine::Glyph(int em, char32_t codepoint) {
+  const std::uint64_t key = std::uint64_t{static_cast<std::uint32_t>(em)} << 32 | codepoint;
+  if (const auto found = glyphs_.find(key); found != glyphs_.end()) return found->second;
+  if (glyphBytes_ > kGlyphCacheBytes) {
+    glyphs_.clear();
+    glyphBytes_ = 0;
+  }
+  SelectSize(em);
+  GlyphImage image = Rasterise(codepoint);
+  glyphBytes_ += image.coverage.size() + sizeof(GlyphImage);
+  return glyphs_.emplace(key, std::move(image)).first->second;
+}
+
+// A character the face lacks maps to glyph 0, the face's own .notdef box. A
+// glyph that will not load at all takes no room and draws nothing.
+GlyphImage FontEngine::Rasterise(char32_t codepoint) {
+  const FT_Face face = face_.get();
+  GlyphImage image;
+  const FT_UInt index = FT_Get_Char_Index(face, codepoint);
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 &&
+      (index == 0 || FT_Load_Glyph(face, 0, FT_LOAD_RENDER) != 0)) {
+    return image;
+  }
+  ++glyphsRasterised;
+  const FT_GlyphSlot slot = face->glyph;
+  image.left = slot->bitmap_left;
+  image.top = slot->bitmap_top;
+  image.advance = std::max(RoundPixels(slot->advance.x), 0);
+  CopyCoverage(slot->bitmap, image);
+  return image;
+}
+
+// The em the engine rasterises for a font size: sizes of zero or below draw
+// at one pixel, and sizes past any sensible caption stop at kLargestEm.
+int RenderEm(int points) { return std::clamp(FontPixelHeight(points), 1, kLargestEm); }
+
+// Sum of the whole-pixel advances, as the cell box is wide.
+std::int64_t AdvanceWidth(FontEngine& engine, int em, std::string_view utf8) {
+  std::int64_t width = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    width += engine.Glyph(em, NextCodepoint(utf8, pos)).advance;
+  }
+  return width;
+}
+
+}  // namespace
+
+std::string FontFamilyName() { return FontEngine::Instance().Family(); }
+
+std::size_t GlyphsRasterised() { return glyphsRasterised; }
+
+// Reads the canvas's target and clip box for the text drawing below.
+class TCanvasAccess {
+ public:
+  static TBitmap& Target(TCanvas& canvas) { return *canvas.target_; }
+  static std::int64_t OriginX(const TCanvas& canvas) { return canvas.originX_; }
+  static std::int64_t OriginY(const TCanvas& canvas) { return canvas.originY_; }
+
+  // The pixels the canvas may draw, in bitmap pixels: its clip box from the
+  // origin, cut to the bitmap.
+  static TRect ClipBox(const TCanvas& canvas) {
+    const TBitmap& target = *canvas.target_;
+    const std::int64_t left = canvas.originX_, top = canvas.originY_;
+    return TRect{std::max<std::int64_t>(left, 0), std::max<std::int64_t>(top, 0),
+                 std::min<std::int64_t>(left + std::max(canvas.clipWidth_, 0), target.Width()),
+                 std::min<std::int64_t>(top + std::max(canvas.clipHeight_, 0), target.Height())};
+  }
+};
+
+namespace {
+
+TRect Intersect(const TRect& a, const TRect& b) {
+  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+               std::min(a.Bottom, b.Bottom)};
+}
+
+std::uint32_t BlendChannel(std::uint32_t fg, std::uint32_t bg, std::uint32_t alpha, int shift) {
+  const std::uint32_t f = (fg >> shift) & 0xFFu, b = (bg >> shift) & 0xFFu;
+  return ((f * alpha + b * (255u - alpha) + 127u) / 255u) << shift;
+}
+
+// The font colour laid over a pixel with the glyph's coverage.
+TColor Blend(TColor font, TColor under, std::uint32_t alpha) {
+  if (alpha == 0) return under;
+  if (alpha == 255) return font;
+  return BlendChannel(font, under, alpha, 0) | BlendChannel(font, under, alpha, 8) |
+         BlendChannel(font, under, alpha, 16);
+}
+
+void FillBox(TBitmap& target, const TRect& box, TColor color) {
+  const auto width = static_cast<std::size_t>(box.Right - box.Left);
+  for (std::int64_t y = box.Top; y < box.Bottom; ++y) {
+    std::fill_n(target.Scanline(static_cast<int>(y)) + box.Left, width, color);
+  }
+}
+
+// Blends one glyph whose image has its top-left corner at (x, y) in bitmap
+// pixels, cut to `box` (the visible part of the cell).
+void BlendGlyph(TBitmap& target, const GlyphImage& glyph, std::int64_t x, std::int64_t y,
+                const TRect& box, TColor color) {
+  const TRect part = Intersect(TRect{x, y, x + glyph.width, y + glyph.rows}, box);
+  if (part.Empty()) return;
+  const auto count = static_cast<std::size_t>(part.Right - part.Left);
+  for (std::int64_t row = part.Top; row < part.Bottom; ++row) {
+    const std::uint8_t* coverage =
+        glyph.coverage.data() + static_cast<std::size_t>((row - y) * glyph.width + (part.Left - x));
+    TColor* pixel = target.Scanline(static_cast<int>(row)) + part.Left;
+    for (std::size_t i = 0; i < count; ++i) pixel[i] = Blend(color, pixel[i], coverage[i]);
+  }
+}
+
+// Draws the glyphs of the text along the baseline, the pen starting at the
+// cell's left edge, each glyph cut to the visible part of the cell.
+void DrawGlyphs(FontEngine& engine, int em, std::string_view utf8, TBitmap& target,
+                const TRect& cell, std::int64_t baseline, const TRect& visible, TColor color) {
+  std::int64_t pen = cell.Left;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const GlyphImage& glyph = engine.Glyph(em, NextCodepoint(utf8, pos));
+    BlendGlyph(target, glyph, pen + glyph.left, baseline - glyph.top, visible, color);
+    pen += glyph.advance;
+  }
+}
+
+}  // namespace
+
+void TCanvas::TextOut(int x, int y, std::string_view utf8) {
+  FontEngine& engine = FontEngine::Instance();
+  const int em = RenderEm(Font.Size);
+  const LineMetrics& line = engine.Metrics(em);
+  const std::int64_t left = TCanvasAccess::OriginX(*this) + x;
+  const std::int64_t top = TCanvasAccess::OriginY(*this) + y;
+  const TRect cell{left, top, left + AdvanceWidth(engine, em, utf8), top + line.height};
+  const TRect visible = Intersect(cell, TCanvasAccess::ClipBox(*this));
+  if (visible.Empty()) return;
+  TBitmap& target = TCanvasAccess::Target(*this);
+  FillBox(target, visible, Brush.Color);
+  DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, Font.Color);
+  target.MarkDirty(visible);
+}
+
+TSize TCanvas::TextExtent(std::string_view utf8) {
+  FontEngine& engine = FontEngine::Instance();
+  const int em = RenderEm(Font.Size);
+  const std::int64_t width = AdvanceWidth(engine, em, utf8);
+  return TSize{static_cast<int>(std::min<std::int64_t>(width, INT_MAX)), engine.Metrics(em).height};
+}
