@@ -1,0 +1,144 @@
+// A window laid out like the game's, built on the platform layer alone, for
+// the real-window tests:
+//
+//   window_probe BACKGROUND.bmp FRAMEFILE
+//
+// Image1 shows BACKGROUND.bmp; every frame (one per idle turn, after a 50 ms
+// sleep like the game's) copies a fixed pattern into the playfield and writes
+// the number of frames so far to FRAMEFILE. Every press that reaches the
+// playfield prints "press <left|right|middle> <x> <y>" in playfield pixels.
+// A press of any button at playfield (395, 395) raises an error, so a test
+// can watch the error box come up and the frames stop until it is dismissed.
+// The window icon is red with a blue top-left quarter.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/forms.h"
+#include "platform/sdl_backend.h"
+
+namespace {
+
+std::string backgroundFile;
+std::string frameFile;
+
+constexpr int kFieldSize = 400;
+constexpr int kTriggerX = 395, kTriggerY = 395;
+
+// Every playfield pixel has its own colour, so a picture that is shifted,
+// cut off or has its channels swapped shows in any pixel compared. The tests
+// compute the same colours.
+TColor PatternColour(int x, int y) {
+  const TColor red = static_cast<TColor>(x & 0xFF);
+  const TColor green = static_cast<TColor>(y & 0xFF);
+  const TColor blue = static_cast<TColor>(0x10 + 0x40 * (x >> 8) + 0x80 * (y >> 8));
+  return red | green << 8 | blue << 16;
+}
+
+const char* ButtonName(TMouseButton button) {
+  switch (button) {
+    case TMouseButton::mbLeft:
+      return "left";
+    case TMouseButton::mbRight:
+      return "right";
+    case TMouseButton::mbMiddle:
+      return "middle";
+  }
+  return "?";
+}
+
+// Written through a rename, so a test never reads half a number.
+void WriteFrameCount(long frames) {
+  const std::string partial = frameFile + ".part";
+  std::FILE* file = std::fopen(partial.c_str(), "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "%ld\n", frames);
+  std::fclose(file);
+  std::rename(partial.c_str(), frameFile.c_str());
+}
+
+void SetBounds(TControl& control, int left, int top, int width, int height) {
+  control.Left = left;
+  control.Top = top;
+  control.Width = width;
+  control.Height = height;
+}
+
+class TProbeForm : public TForm {
+ public:
+  TImage Image1;
+  TPaintBox PaintBox1;
+  TBitmap Buffer;
+  TBitmap WindowIcon{32, 32};
+  long Frames = 0;
+
+  TProbeForm() {
+    // Red with a blue top-left quarter: a test reads it back from the window.
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) WindowIcon.Scanline(y)[x] = x < 16 && y < 16 ? clBlue : clRed;
+    }
+    Icon32 = &WindowIcon;
+    Caption = "Kelvaro";
+    ClientWidth = 450;
+    ClientHeight = 450;
+    Left = 292;
+    Top = 120;
+    Color = clBtnFace;
+    SetBounds(Image1, 0, 0, 449, 449);
+    SetBounds(PaintBox1, 25, 25, 400, 400);
+    InsertControl(Image1);
+    InsertControl(PaintBox1);
+    OnCreate = [this](TObject* sender) { FormCreate(sender); };
+    PaintBox1.OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x,
+                                   int y) { PaintBox1MouseDown(sender, button, shift, x, y); };
+  }
+
+  void FormCreate(TObject*) {
+    Application->OnIdle = [this](TObject* sender, bool& done) { IdleTick(sender, done); };
+    Buffer.SetSize(kFieldSize, kFieldSize);
+    for (int y = 0; y < kFieldSize; ++y) {
+      TColor* row = Buffer.Scanline(y);
+      for (int x = 0; x < kFieldSize; ++x) row[x] = PatternColour(x, y);
+    }
+    Image1.Picture.LoadFromFile(backgroundFile);
+  }
+
+  void IdleTick(TObject*, bool& done) {
+    done = false;
+    Sleep(50);
+    PaintBox1.Canvas().Draw(0, 0, Buffer);
+    WriteFrameCount(++Frames);
+  }
+
+  void PaintBox1MouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+    std::printf("press %s %d %d\n", ButtonName(button), x, y);
+    std::fflush(stdout);
+    if (x == kTriggerX && y == kTriggerY) throw Exception("ファイル Bk.bmp は開けません");
+  }
+};
+
+TProbeForm* Probe = nullptr;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: window_probe BACKGROUND.bmp FRAMEFILE\n");
+    return 2;
+  }
+  backgroundFile = argv[1];
+  frameFile = argv[2];
+  try {
+    TSdlBackend backend;
+    TApplication application(backend);
+    application.Initialize();
+    application.CreateForm(Probe);
+    application.Run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "window_probe: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
