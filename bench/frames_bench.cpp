@@ -1,0 +1,169 @@
+// What one frame of each state costs: a whole turn of the loop through the
+// real game form on the headless backend (sleeping is instant there), next
+// to the floor that any frame must pay, clearing the back buffer and copying
+// the playfield, and next to the crash screen drawn by a pygame peer.
+//
+// Every benchmark keeps its state fixed across iterations and stops with an
+// error if the game leaves it, so each figure is the state it names.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_game.h"
+
+namespace {
+
+// CPU seconds of this process, the clock the peer's figure is taken with.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Per-iteration CPU time of the last run of the floor and of the crash
+// screen, kept so that later benchmarks can report their ratios. Google
+// Benchmark calls a benchmark several times while it settles on an
+// iteration count; the last call is the one it reports.
+double floorSecondsPerFrame = 0;
+double crashSecondsPerFrame = 0;
+
+// The back buffer is the window's outer size; only its top-left 400 x 400
+// reach the 450 x 450 client area, at (25, 25).
+constexpr int kFieldSide = 400, kClientSide = 450, kFieldLeft = 25;
+
+// The floor: a memset of the whole back buffer and a row-by-row memcpy of
+// the playfield into the client area, as the frame's clear and its copy.
+void BM_Floor(benchmark::State& state) {
+  const TSize outer = THeadlessBackend().outerSize;
+  std::vector<TColor> buffer(static_cast<std::size_t>(outer.cx) * outer.cy);
+  std::vector<TColor> client(static_cast<std::size_t>(kClientSide) * kClientSide);
+  const double start = CpuSeconds();
+  for (auto _ : state) {
+    std::memset(buffer.data(), 0, buffer.size() * sizeof(TColor));
+    benchmark::ClobberMemory();
+    for (int y = 0; y < kFieldSide; ++y) {
+      std::memcpy(client.data() + static_cast<std::size_t>(y + kFieldLeft) * kClientSide + kFieldLeft,
+                  buffer.data() + static_cast<std::size_t>(y) * outer.cx, kFieldSide * sizeof(TColor));
+    }
+    benchmark::DoNotOptimize(client.data());
+    benchmark::ClobberMemory();
+  }
+  floorSecondsPerFrame = (CpuSeconds() - start) / static_cast<double>(state.iterations());
+  state.SetLabel(std::to_string(outer.cx) + "x" + std::to_string(outer.cy) + " buffer");
+}
+
+// Runs frames of one state with `hold` putting the state back before each.
+// Fails the benchmark when a frame ends in another state or presents
+// anything but the playfield's box.
+template <class Hold>
+double RunFrames(benchmark::State& state, bench::TBenchGame& game, std::int32_t expected, Hold hold) {
+  TKelvaro& kelvaro = game.Game();
+  hold(kelvaro);
+  game.Frame();  // warms the glyph cache, as every frame after the first finds it
+  const double start = CpuSeconds();
+  for (auto _ : state) {
+    hold(kelvaro);
+    game.Frame();
+    if (kelvaro.State != expected) {
+      state.SkipWithError(("the frame left its state for " + std::to_string(kelvaro.State)).c_str());
+      break;
+    }
+  }
+  const double perFrame = (CpuSeconds() - start) / static_cast<double>(state.iterations());
+  const TRect field{kFieldLeft, kFieldLeft, kFieldLeft + kFieldSide, kFieldLeft + kFieldSide};
+  if (!(game.Backend().lastPresentBox == field)) state.SkipWithError("a frame presented more than the playfield");
+  return perFrame;
+}
+
+// A state reached by setting the game record, as the presses and the pull
+// step set it; nothing in the frame of these states changes it again.
+void HoldState(benchmark::State& state, std::int32_t gameState, int planets = 5) {
+  bench::TScratchDir dir;
+  bench::TBenchGame game(bench::SpreadStage(planets));
+  RunFrames(state, game, gameState, [gameState](TKelvaro& k) { k.State = gameState; });
+}
+
+void BM_FrameTitle(benchmark::State& state) { HoldState(state, gsTitle); }
+
+// The countdown is put back each frame, so "Ready?" never runs out.
+void BM_FrameReady(benchmark::State& state) {
+  bench::TScratchDir dir;
+  bench::TBenchGame game(bench::SpreadStage(5));
+  RunFrames(state, game, gsReady, [](TKelvaro& k) {
+    k.State = gsReady;
+    k.Countdown = CountdownFrames;
+  });
+}
+
+// One pull step from the stage's start each frame: the ball is put back, so
+// it never reaches a planet, the edge or the goal.
+void BM_FramePlay(benchmark::State& state) {
+  bench::TScratchDir dir;
+  bench::TBenchGame game(bench::SpreadStage(static_cast<int>(state.range(0))));
+  const TBody start = game.Game().Ball;
+  RunFrames(state, game, gsPlay, [start](TKelvaro& k) {
+    k.State = gsPlay;
+    k.Ball = start;
+  });
+  state.SetLabel(std::to_string(game.Game().PlanetHigh + 1) + " planets");
+}
+
+// The clear, 3,321 bars, "Bomb!!" and the copy, with its ratio to the floor.
+void BM_FrameCrashScreen(benchmark::State& state) {
+  bench::TScratchDir dir;
+  bench::TBenchGame game(bench::SpreadStage(5));
+  crashSecondsPerFrame = RunFrames(state, game, gsBomb, [](TKelvaro& k) { k.State = gsBomb; });
+  if (floorSecondsPerFrame > 0) {
+    state.counters["x_floor"] = crashSecondsPerFrame / floorSecondsPerFrame;
+  }
+}
+
+void BM_FrameComplete(benchmark::State& state) { HoldState(state, gsComplete); }
+
+void BM_FrameClosingScreen(benchmark::State& state) { HoldState(state, gsAllClear); }
+
+}  // namespace
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameTitle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameReady)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePlay)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameCrashScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameComplete)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameClosingScreen)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The same crash screen drawn by pygame (bench/peer_crash_screen.py), run
+// once in a child process; it prints its CPU seconds per frame. Registered
+// after our crash screen, so it can say how many times cheaper ours is.
+void BM_PeerCrashScreenPygame(benchmark::State& state) {
+  const std::string command = "SDL_VIDEODRIVER=dummy PYGAME_HIDE_SUPPORT_PROMPT=1 /usr/bin/python3 '" +
+                              std::string(KELVARO_SOURCE_DIR) + "/bench/peer_crash_screen.py' 300 2>&1";
+  for (auto _ : state) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, pipe) != nullptr) output += line;
+      if (pclose(pipe) != 0) output = "failed: " + output;
+    }
+    double perFrame = 0;
+    const std::size_t at = output.find("cpu_seconds_per_frame ");
+    if (at == std::string::npos || std::sscanf(output.c_str() + at, "cpu_seconds_per_frame %lf", &perFrame) != 1 ||
+        perFrame <= 0) {
+      state.SkipWithError(("the pygame peer gave no figure (is python3-pygame installed?): " + output).c_str());
+      break;
+    }
+    state.SetIterationTime(perFrame);
+    state.counters["peer_us"] = perFrame * 1e6;
+    if (crashSecondsPerFrame > 0) state.counters["x_cheaper"] = perFrame / crashSecondsPerFrame;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PeerCrashScreenPygame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
