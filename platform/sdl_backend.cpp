@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -209,7 +210,9 @@ bool TSdlBackend::TImpl::PresentOnce(const TBitmap& client, const SDL_Rect& box)
   return copied && SDL_UpdateWindowSurfaceRects(window, &box, 1) == 0;
 }
 
-TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) {}
+// The kernel may let a sleep overrun by its timer slack (50 us by default);
+// the frame's 50 ms pause is the game's pacing, so ask for the least slack.
+TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 TSdlBackend::~TSdlBackend() {
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
