@@ -1,0 +1,282 @@
+// Loading a picture from a Windows bitmap file (the background, Bk.bmp) and
+// showing it in an image component.
+//
+// The whole file is read into memory and every header field is checked
+// against the file's real size before a single pixel is allocated, so a
+// damaged or hostile file gives EInvalidGraphic, never a crash or a huge
+// allocation. Supported: the 12-byte core header and the 40, 108 and
+// 124-byte info headers; 1, 4 and 8 bits with a palette, 16 and 32 bits
+// plain or with colour masks, 24 bits; bottom-up and top-down rows. Run-length
+// compressed files are refused as invalid.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/forms.h"
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+// A background picture is a few hundred kilobytes; anything this large is
+// not one, and is refused without being read.
+constexpr std::uint64_t kMaxFileBytes = 256ull << 20;
+// At most this many pixels (256 MB of them in memory): a 1-bit file can
+// promise 32 pixels per byte it holds, so the file size alone is no limit.
+constexpr std::uint64_t kMaxPixels = 1ull << 26;
+
+constexpr std::uint64_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kCoreHeaderBytes = 12;
+constexpr std::uint32_t kRgb = 0;        // BI_RGB: plain pixels
+constexpr std::uint32_t kBitFields = 3;  // BI_BITFIELDS: pixels under colour masks
+
+// Closes a file descriptor when the read is over, however it ends.
+struct TFileCloser {
+  int fd;
+  ~TFileCloser() { ::close(fd); }
+};
+
+// Reads up to size bytes; fewer when the file has shrunk meanwhile.
+TBytes ReadBytes(int fd, std::uint64_t size, const std::string& fileName) {
+  TBytes bytes(static_cast<std::size_t>(size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EFOpenError(fileName);
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// Opens without blocking (a FIFO of that name must not hang the game) and
+// accepts only a regular file: a folder or a device cannot be opened as a
+// picture.
+TBytes ReadWholeFile(const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError(fileName);
+  const TFileCloser closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(fileName);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size > kMaxFileBytes) throw EInvalidGraphic();
+  return ReadBytes(fd, size, fileName);
+}
+
+// Little-endian fields; the caller has checked that they lie in the file.
+std::uint32_t Read16(const TBytes& bytes, std::uint64_t at) {
+  return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t Read32(const TBytes& bytes, std::uint64_t at) {
+  return Read16(bytes, at) | Read16(bytes, at + 2) << 16;
+}
+
+// One colour channel of 16 and 32-bit pixels: where its bits lie.
+struct TChannel {
+  std::uint32_t mask = 0;
+  int shift = 0, bits = 0;
+};
+
+// What the headers say, once checked against the file.
+struct TLayout {
+  std::int64_t width = 0, height = 0;  // height > 0
+  bool topDown = false;
+  int bitCount = 0;
+  std::uint64_t pixelOffset = 0, stride = 0;
+  std::vector<TColor> palette;  // for 1, 4 and 8 bits
+  std::array<TChannel, 3> channels{};  // red, green, blue, for 16 and 32 bits
+};
+
+// The header fields that the two header kinds share.
+struct THeaderFields {
+  std::uint32_t headerBytes = 0;
+  std::int64_t width = 0, height = 0;
+  int bitCount = 0;
+  std::uint32_t compression = kRgb, coloursUsed = 0;
+};
+
+THeaderFields ReadHeaderFields(const TBytes& bytes) {
+  if (bytes.size() < kFileHeaderBytes + 4 || bytes[0] != 'B' || bytes[1] != 'M') throw EInvalidGraphic();
+  THeaderFields fields;
+  fields.headerBytes = Read32(bytes, kFileHeaderBytes);
+  const std::uint32_t size = fields.headerBytes;
+  if (size != kCoreHeaderBytes && size != 40 && size != 108 && size != 124) throw EInvalidGraphic();
+  if (kFileHeaderBytes + size > bytes.size()) throw EInvalidGraphic();
+  if (size == kCoreHeaderBytes) {
+    fields.width = Read16(bytes, 18);
+    fields.height = Read16(bytes, 20);
+    fields.bitCount = static_cast<int>(Read16(bytes, 24));
+  } else {
+    fields.width = static_cast<std::int32_t>(Read32(bytes, 18));
+    fields.height = static_cast<std::int32_t>(Read32(bytes, 22));
+    fields.bitCount = static_cast<int>(Read16(bytes, 28));
+    fields.compression = Read32(bytes, 30);
+    fields.coloursUsed = Read32(bytes, 46);
+  }
+  return fields;
+}
+
+// The size checks: dimensions, bit depth, compression and where the pixel
+// rows lie, all in 64 bits.
+void CheckGeometry(const TBytes& bytes, const THeaderFields& fields, TLayout& layout) {
+  const int bits = fields.bitCount;
+  const bool core = fields.headerBytes == kCoreHeaderBytes;
+  const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 24 || (!core && (bits == 16 || bits == 32));
+  const bool knownCompression =
+      fields.compression == kRgb || (fields.compression == kBitFields && (bits == 16 || bits == 32));
+  if (!knownBits || !knownCompression || fields.width <= 0 || fields.height == 0) throw EInvalidGraphic();
+  layout.width = fields.width;
+  layout.height = fields.height < 0 ? -fields.height : fields.height;
+  layout.topDown = fields.height < 0;
+  layout.bitCount = bits;
+  if (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height) > kMaxPixels) {
+    throw EInvalidGraphic();
+  }
+  layout.stride = (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
+  layout.pixelOffset = Read32(bytes, 10);
+  const std::uint64_t pixelBytes = layout.stride * static_cast<std::uint64_t>(layout.height);
+  if (layout.pixelOffset < kFileHeaderBytes + fields.headerBytes || layout.pixelOffset > bytes.size() ||
+      pixelBytes > bytes.size() - layout.pixelOffset) {
+    throw EInvalidGraphic();
+  }
+}
+
+// Colour tables list blue, green, red (and a spare byte in the info headers).
+void ReadPalette(const TBytes& bytes, const THeaderFields& fields, std::uint64_t at, TLayout& layout) {
+  const bool core = fields.headerBytes == kCoreHeaderBytes;
+  const std::uint64_t entryBytes = core ? 3 : 4;
+  const std::uint64_t most = std::uint64_t{1} << fields.bitCount;
+  // A table may claim more colours than the depth can index; those are never
+  // used. The core header gives no count: its table fills the gap up to the
+  // pixel rows, however short.
+  std::uint64_t entries = fields.coloursUsed == 0 ? most : std::min<std::uint64_t>(fields.coloursUsed, most);
+  if (core) entries = std::min<std::uint64_t>(most, (layout.pixelOffset - at) / entryBytes);
+  if (at + entries * entryBytes > bytes.size()) throw EInvalidGraphic();
+  layout.palette.resize(static_cast<std::size_t>(entries));
+  for (std::uint64_t i = 0; i < entries; ++i) {
+    const std::uint64_t entry = at + i * entryBytes;
+    layout.palette[i] = TColor{bytes[entry + 2]} | TColor{bytes[entry + 1]} << 8 | TColor{bytes[entry]} << 16;
+  }
+}
+
+// A mask must be one run of bits inside the pixel; an empty mask gives a
+// channel that is always 0.
+TChannel MakeChannel(std::uint32_t mask, int bitCount) {
+  if (bitCount == 16 && mask > 0xFFFF) throw EInvalidGraphic();
+  TChannel channel;
+  channel.mask = mask;
+  if (mask == 0) return channel;
+  channel.shift = __builtin_ctz(mask);
+  channel.bits = __builtin_popcount(mask);
+  const std::uint64_t run = ((std::uint64_t{1} << channel.bits) - 1) << channel.shift;
+  if (run != mask) throw EInvalidGraphic();
+  return channel;
+}
+
+// Without masks in the file, 16 bits are 5-5-5 and 32 bits 8-8-8 with the
+// top byte unused. The masks follow the 40-byte header, or lie inside the
+// larger ones at the same place.
+void ReadChannels(const TBytes& bytes, const THeaderFields& fields, TLayout& layout) {
+  std::array<std::uint32_t, 3> masks =
+      fields.bitCount == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                            : std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+  if (fields.compression == kBitFields) {
+    const std::uint64_t at = kFileHeaderBytes + 40;
+    if (at + 12 > bytes.size()) throw EInvalidGraphic();
+    for (std::uint64_t i = 0; i < 3; ++i) masks[i] = Read32(bytes, at + 4 * i);
+  }
+  for (std::size_t i = 0; i < 3; ++i) layout.channels[i] = MakeChannel(masks[i], fields.bitCount);
+}
+
+TLayout CheckLayout(const TBytes& bytes) {
+  const THeaderFields fields = ReadHeaderFields(bytes);
+  TLayout layout;
+  CheckGeometry(bytes, fields, layout);
+  if (fields.bitCount <= 8) {
+    const bool masksAfterHeader = fields.headerBytes == 40 && fields.compression == kBitFields;
+    ReadPalette(bytes, fields, kFileHeaderBytes + fields.headerBytes + (masksAfterHeader ? 12 : 0), layout);
+  } else if (fields.bitCount != 24) {
+    ReadChannels(bytes, fields, layout);
+  }
+  return layout;
+}
+
+// A channel's value widened to 8 bits by repeating its bit pattern, so that
+// an all-ones value is 255 and 0 stays 0.
+TColor ChannelValue(const TChannel& channel, std::uint32_t pixel) {
+  if (channel.bits == 0) return 0;
+  const std::uint32_t value = (pixel & channel.mask) >> channel.shift;
+  if (channel.bits >= 8) return value >> (channel.bits - 8);
+  std::uint32_t wide = value << (8 - channel.bits);
+  for (int filled = channel.bits; filled < 8; filled *= 2) wide |= wide >> filled;
+  return wide & 0xFF;
+}
+
+TColor MaskedColour(const TLayout& layout, std::uint32_t pixel) {
+  return ChannelValue(layout.channels[0], pixel) | ChannelValue(layout.channels[1], pixel) << 8 |
+         ChannelValue(layout.channels[2], pixel) << 16;
+}
+
+// One file row into one bitmap row.
+void DecodeRow(const TLayout& layout, const std::uint8_t* source, TColor* row) {
+  const int bits = layout.bitCount;
+  for (std::int64_t x = 0; x < layout.width; ++x) {
+    if (bits <= 8) {
+      const std::int64_t bit = x * bits;
+      const unsigned index = (source[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+      // An index past the end of a short colour table shows black.
+      row[x] = index < layout.palette.size() ? layout.palette[index] : clBlack;
+    } else if (bits == 24) {
+      const std::uint8_t* p = source + 3 * x;
+      row[x] = TColor{p[2]} | TColor{p[1]} << 8 | TColor{p[0]} << 16;
+    } else if (bits == 16) {
+      row[x] = MaskedColour(layout, static_cast<std::uint32_t>(source[2 * x] | source[2 * x + 1] << 8));
+    } else {
+      const std::uint8_t* p = source + 4 * x;
+      const std::uint32_t pixel = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24;
+      row[x] = MaskedColour(layout, pixel);
+    }
+  }
+}
+
+std::unique_ptr<TBitmap> Decode(const TBytes& bytes, const TLayout& layout) {
+  auto bitmap = std::make_unique<TBitmap>(static_cast<int>(layout.width), static_cast<int>(layout.height));
+  for (std::int64_t r = 0; r < layout.height; ++r) {
+    const std::uint8_t* source = bytes.data() + layout.pixelOffset + static_cast<std::uint64_t>(r) * layout.stride;
+    const auto y = static_cast<int>(layout.topDown ? r : layout.height - 1 - r);
+    DecodeRow(layout, source, bitmap->Scanline(y));
+  }
+  return bitmap;
+}
+
+}  // namespace
+
+// Any earlier picture is dropped first, so a failed load always leaves the
+// picture empty, as the error display's caller expects.
+void TPicture::LoadFromFile(const std::string& fileName) {
+  bitmap_.reset();
+  const TBytes bytes = ReadWholeFile(fileName);
+  const TLayout layout = CheckLayout(bytes);
+  bitmap_ = Decode(bytes, layout);
+}
+
+// The picture keeps its own size and is cut off at the image's box; a view
+// canvas on the client area does both cuts.
+void TImage::Paint(TBitmap& client) {
+  const TBitmap* picture = Picture.Bitmap();
+  if (picture == nullptr) return;
+  TCanvas view(client, Left, Top, Width, Height);
+  view.Draw(0, 0, *picture);
+}
