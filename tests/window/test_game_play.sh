@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# Playing in a real window, with stages made here. A click leaves the title,
+# the 30-frame countdown runs, the ball follows the pull of one attracting
+# planet onto the goal, and the cleared stage stands still with the ball
+# where the rules put it: every pixel as the game's own code composes it on
+# the headless backend. In a stage whose ball never moves, presses on the
+# planets flip their colours, with any button; a press on the band beside a
+# planet flips nothing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+game=${KELVARO_BUILD_DIR:?}/app/Kelvaro
+reference=$KELVARO_BUILD_DIR/tests/window/window_reference
+[ -x "$game" ] || fail "the game is not built: $game"
+[ -x "$reference" ] || fail "window_reference is not built: $reference"
+
+start_xvfb
+
+# --- Data ---------------------------------------------------------------------
+# A 449 x 449 background in which every pixel has its own colour, so a band
+# that is shifted or cut off shows in the pixels compared.
+write_background() {
+  python3 - "$1" <<'EOF'
+import struct, sys
+width = height = 449
+stride = (width * 3 + 3) // 4 * 4
+rows = []
+for y in range(height - 1, -1, -1):  # bottom-up
+    row = bytearray()
+    for x in range(width):
+        row += bytes(((x * 5 + y) & 255, (y * 3) & 255, (x * 7) & 255))  # blue, green, red
+    rows.append(bytes(row) + bytes(stride - width * 3))
+pixels = b"".join(rows)
+header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + pixels)
+EOF
+}
+
+# write_stage FILE GOAL_X GOAL_Y GOAL_RADIUS [X Y RADIUS ATTRACT]...: one
+# 592-byte stage record, the planets given being the live ones.
+write_stage() {
+  python3 - "$@" <<'EOF'
+import struct, sys
+name, goal, planets = sys.argv[1], [int(v) for v in sys.argv[2:5]], [int(v) for v in sys.argv[5:]]
+def body(x, y, radius, attract=0):  # X, Y, DX, DY, Radius, Spare, Attract and three fill bytes
+    return struct.pack("<6iB3x", x, y, 0, 0, radius, 0, attract)
+bodies = [body(*planets[i:i + 4]) for i in range(0, len(planets), 4)]
+record = struct.pack("<i", len(bodies) - 1) + b"".join(bodies) + body(0, 0, 0) * (20 - len(bodies))
+open(name, "wb").write(record + body(*goal))
+EOF
+}
+
+# --- Pictures -----------------------------------------------------------------
+# reference NAME DATA_DIR REPLAY_LINES: the client area the game composes on
+# the headless backend after that replay in DATA_DIR; its outcome lines
+# ("state ...", "stage ...", "ball ...", "box ...") in $SCRATCH/NAME.outcome.
+reference() {
+  local name=$1 data=$2
+  printf 'data %s\n%s\n' "$data" "$3" >"$SCRATCH/$name.replay"
+  "$reference" play "$SCRATCH/$name.replay" "$SCRATCH/$name.ref.ppm" >"$SCRATCH/$name.outcome" ||
+    fail "no reference picture $name: $(cat "$SCRATCH/$name.outcome")"
+  echo "$SCRATCH/$name.ref.ppm"
+}
+
+# picture_diff SHOT REFERENCE [quiet]: silent when the two hold the same
+# pixels; else fails, listing how many differ and the first ones unless quiet.
+picture_diff() {
+  python3 -c "$_PPM_READER"'
+shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
+if shot[:2] != ref[:2]:
+    sys.exit("size %dx%d, expected %dx%d" % (shot[0], shot[1], ref[0], ref[1]))
+if shot[2] == ref[2]:
+    sys.exit(0)
+if sys.argv[3:] == ["quiet"]:
+    sys.exit(1)
+width, height, _ = ref
+wrong = [(x, y) for y in range(height) for x in range(width) if colour(shot, x, y) != colour(ref, x, y)]
+print("%d pixels differ, first ones (client x, y):" % len(wrong), file=sys.stderr)
+for x, y in wrong[:10]:
+    print("  (%d, %d): 0x%06X, expected 0x%06X" % (x, y, colour(shot, x, y), colour(ref, x, y)), file=sys.stderr)
+sys.exit(1)' "$@"
+}
+
+# wait_picture WID REFERENCE WHAT [SECONDS]: waits until the window shows the
+# reference exactly; prints the snapshot that matched.
+wait_picture() {
+  local wid=$1 ref=$2 what=$3 seconds=${4:-10} shot
+  _shows_reference() { shot=$(snapshot "$wid" shown) && picture_diff "$shot" "$ref" quiet 2>/dev/null; }
+  if ! wait_until "$seconds" _shows_reference; then
+    shot=$(snapshot "$wid" last)
+    picture_diff "$shot" "$ref" || true
+    fail "the window did not show $what within $seconds s"
+  fi
+  cp "$shot" "$SCRATCH/matched.ppm"
+  echo "$SCRATCH/matched.ppm"
+}
+
+# --- From the title onto the goal -----------------------------------------------
+# One attracting planet at (300, 300): from (2k, 2k) every step's terms are
+# 3 * (300 - 2k) / round(sqrt(2) * (300 - 2k)), about 2.12, which round to 2,
+# so the ball moves by (2, 2). The goal at (60, 60), radius 10, is touched
+# when the rounded distance drops below 15: at (50, 50), 14, after 25 steps;
+# at (48, 48) it is still 17.
+mkdir "$SCRATCH/goal"
+write_background "$SCRATCH/goal/Bk.bmp"
+write_stage "$SCRATCH/goal/St2.txt" 60 60 10 300 300 30 1
+
+title=$(reference title "$SCRATCH/goal" 'frames 2')
+ready=$(reference ready "$SCRATCH/goal" 'press 0 200 200
+frames 1
+expect state gsReady')
+# The ball's path: the headless game's picture after each step, made side by side.
+jobs=()
+for step in $(seq 1 25); do
+  reference "step$step" "$SCRATCH/goal" "press 0 200 200
+frames $((30 + step))
+expect ball $((2 * step)) $((2 * step))" >/dev/null &
+  jobs+=($!)
+done
+for job in "${jobs[@]}"; do wait "$job" || fail "no headless pictures of the ball's path"; done
+assert_eq "$(cat "$SCRATCH/step24.outcome")" $'state gsPlay\nstage 0\nball 48 48' "headless game after 24 steps"
+assert_eq "$(cat "$SCRATCH/step25.outcome")" $'state gsComplete\nstage 0\nball 50 50' "headless game after 25 steps"
+complete=$(reference complete "$SCRATCH/goal" 'press 0 200 200
+frames 60
+expect state gsComplete
+expect ball 50 50')
+
+start_program goal env -C "$SCRATCH/goal" LC_ALL=C "$game"
+wid=$(wait_window Kelvaro)
+wait_picture "$wid" "$title" "the title screen" >/dev/null
+
+# From the click on, every picture the window shows must be one that the
+# headless game shows, in the game's order: the title until the click is
+# taken, "Ready?", the ball on its path, then the cleared stage. A picture
+# that is none of them (half a frame, a ball off its path) fails.
+watch_pictures() { # WID SECONDS SINCE LABEL=FILE...; prints "LABEL SECONDS" as each is first seen
+  python3 -c "$_PPM_READER"'
+import subprocess, time
+wid, seconds, since, shot = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+expected = [a.split("=", 1) for a in sys.argv[5:]]
+index_of = {read_ppm(f)[2]: i for i, (_, f) in enumerate(expected)}
+seen, last, deadline = [], 0, time.monotonic() + seconds
+while time.monotonic() < deadline:
+    subprocess.run(["import", "-window", wid, "-depth", "8", "ppm:" + shot], check=True, stderr=subprocess.DEVNULL)
+    i = index_of.get(read_ppm(shot)[2])
+    if i is None:
+        sys.exit("after %s the window showed a picture of none of them (kept in %s)" % (" ".join(seen), shot))
+    if i < last:
+        sys.exit("%s came after %s" % (expected[i][0], expected[last][0]))
+    if not seen or seen[-1] != expected[i][0]:
+        seen.append(expected[i][0])
+        print(expected[i][0], "%.3f" % (time.time() - since), flush=True)
+    last = i
+    if i == len(expected) - 1:
+        sys.exit(0)
+sys.exit("no %s within %s s; seen: %s" % (expected[-1][0], seconds, " ".join(seen)))
+' "$1" "$2" "$3" "$SCRATCH/watched.ppm" "${@:4}"
+}
+labelled_path=()
+for step in $(seq 1 25); do labelled_path+=("step$step=$SCRATCH/step$step.ref.ppm"); done
+clicked=$EPOCHREALTIME
+click "$wid" 225 225 1
+watch_pictures "$wid" 20 "$clicked" "title=$title" "ready=$ready" "${labelled_path[@]}" "complete=$complete" \
+  >"$SCRATCH/sightings" || fail "the pictures from the click to the cleared stage"
+echo "pictures seen: $(cut -d' ' -f1 "$SCRATCH/sightings" | tr '\n' ' ')"
+
+# The frames are the clock: step k shows (30 + k) frames after the click is
+# taken, which is after the frame the click came in. A line through the
+# times the steps were first seen gives the time a frame takes (its slope)
+# and, at step 0, the countdown in frames: a little above 30, as the click
+# waits for its frame and each snapshot comes a little after its frame.
+python3 - "$SCRATCH/sightings" <<'EOF2' || fail "the countdown in the real window"
+import sys
+sightings = dict((label, float(t)) for label, t in (line.split() for line in open(sys.argv[1])))
+assert "ready" in sightings, "the countdown's Ready? screen never showed"
+steps = sorted((int(label[4:]), t) for label, t in sightings.items() if label.startswith("step"))
+assert len(steps) >= 3 and steps[-1][0] - steps[0][0] >= 10, "too few steps seen: %s" % steps
+mean_k = sum(k for k, _ in steps) / len(steps)
+mean_t = sum(t for _, t in steps) / len(steps)
+frame = sum((k - mean_k) * (t - mean_t) for k, t in steps) / sum((k - mean_k) ** 2 for k, _ in steps)
+countdown = (mean_t - frame * mean_k) / frame
+print("a frame takes %.0f ms; from the click to step 0 %.1f frames" % (frame * 1000, countdown))
+assert frame >= 0.045, "frames of %.0f ms, less than their 50 ms sleep" % (frame * 1000)
+assert 29.5 <= countdown <= 33.5, "the countdown took %.1f frames, not 30" % countdown
+# 30 frames of "Ready?", 25 steps, one frame of "Complete!!", each sleeping 50 ms.
+assert sightings["complete"] >= 56 * 0.05 - 0.05, "the cleared stage came %.2f s after the click" % sightings["complete"]
+EOF2
+pass "title, a countdown of some 30 frames, the ball's path and the cleared stage, each picture as headless"
+
+# The cleared stage stands still; the ball shows only outside the goal.
+sleep 0.5
+shot=$(snapshot "$wid" frozen)
+picture_diff "$shot" "$complete" || fail "the cleared stage did not stand still"
+check_pixels "$shot" <<'EOF2'
+70 75 0xFF0000
+75 70 0xFF0000
+75 75 0x000000
+75 85 0xFF0000
+85 75 0xFF0000
+EOF2
+python3 -c "$_PPM_READER"'
+image = read_ppm(sys.argv[1])
+assert 0x00FFFF in [colour(image, x, y) for y in range(25, 65) for x in range(25, 225)], "no yellow Complete!!"
+' "$shot" || fail "the cleared stage shows no Complete!! caption"
+pass "the cleared stage stands still with the ball at (50, 50) by the goal, under Complete!!"
+stop_program "$PROGRAM_PID"
+
+# --- Flipping planets -----------------------------------------------------------
+# Both planets lie in column 0, the ball's column, so neither pulls and the
+# ball stays at (0, 0); each shows its right half, x 0 to 24.
+mkdir "$SCRATCH/still"
+write_background "$SCRATCH/still/Bk.bmp"
+write_stage "$SCRATCH/still/St2.txt" 300 300 20 0 150 25 1 0 300 25 0
+
+presses='press 0 200 200 right'
+flip_step() { # PRESS_LINES EXPECTED_0 EXPECTED_1 WHAT: the picture after them, then the two planets' colours
+  presses+=$'\n'"$1"
+  local ref
+  ref=$(reference "flip$((++flips))" "$SCRATCH/still" "$presses
+frames 90
+expect state gsPlay
+expect ball 0 0")
+  shot=$(wait_picture "$wid" "$ref" "$4")
+  printf '49 175 %s\n49 325 %s\n' "$2" "$3" | check_pixels "$shot"
+  pass "$4"
+}
+flips=0
+
+start_program still env -C "$SCRATCH/still" LC_ALL=C "$game"
+wid=$(wait_window Kelvaro)
+wait_picture "$wid" "$(reference still_title "$SCRATCH/still" 'frames 2')" "the title screen" >/dev/null
+click "$wid" 225 225 3
+wait_picture "$wid" "$(reference still_ready "$SCRATCH/still" "$presses
+frames 1")" "Ready? after a right-button click on the title" >/dev/null
+wait_picture "$wid" "$(reference still_play "$SCRATCH/still" "$presses
+frames 40")" "the stage in play" >/dev/null
+pass "a right-button click leaves the title; the countdown ends in play"
+
+click "$wid" 35 175 1
+flip_step 'press 40 10 150' 0x00FF00 0x00FF00 "a left click flips the attracting planet to lime"
+
+# The band at client (10, 325) is playfield (-15, 300), 15 from planet 1's
+# centre: were it passed on, it would flip planet 1 too.
+click "$wid" 10 325 1
+click "$wid" 35 325 3
+flip_step 'press 41 10 300 right' 0x00FF00 0x0000FF "a right click flips the repelling planet to red, a band click nothing"
+
+click "$wid" 35 175 2
+flip_step 'press 42 10 150 middle' 0x0000FF 0x0000FF "a middle click flips planet 0 back to red"
+
+# A double click flips twice; one more click makes the count odd.
+click "$wid" 35 325 1 2
+click "$wid" 35 325 1
+flip_step 'press 43 10 300
+press 43 10 300
+press 43 10 300' 0x0000FF 0x00FF00 "a double click and a click: three flips"

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# The screens of a crash and of the game's end in a real window, with stages
+# made here. The crash screen: grey bars in cells of 10 x 5 whose fifth row
+# stays black, new bars in every frame, "Bomb!!" in red on its black box
+# exactly as the headless game draws it. The closing screen, reached through
+# eleven stages that each clear in their first step: every cleared stage and
+# the closing screen as the headless game composes them, its Japanese lines
+# drawn as real glyphs, and presses there change nothing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+game=${KELVARO_BUILD_DIR:?}/app/Kelvaro
+reference=$KELVARO_BUILD_DIR/tests/window/window_reference
+[ -x "$game" ] || fail "the game is not built: $game"
+[ -x "$reference" ] || fail "window_reference is not built: $reference"
+
+start_xvfb
+
+# --- Data ---------------------------------------------------------------------
+# A 449 x 449 background in which every pixel has its own colour, so a band
+# that is shifted or cut off shows in the pixels compared.
+write_background() {
+  python3 - "$1" <<'EOF'
+import struct, sys
+width = height = 449
+stride = (width * 3 + 3) // 4 * 4
+rows = []
+for y in range(height - 1, -1, -1):  # bottom-up
+    row = bytearray()
+    for x in range(width):
+        row += bytes(((x * 5 + y) & 255, (y * 3) & 255, (x * 7) & 255))  # blue, green, red
+    rows.append(bytes(row) + bytes(stride - width * 3))
+pixels = b"".join(rows)
+header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + pixels)
+EOF
+}
+
+# write_stage FILE GOAL_X GOAL_Y GOAL_RADIUS [X Y RADIUS ATTRACT]...: one
+# 592-byte stage record, the planets given being the live ones.
+write_stage() {
+  python3 - "$@" <<'EOF'
+import struct, sys
+name, goal, planets = sys.argv[1], [int(v) for v in sys.argv[2:5]], [int(v) for v in sys.argv[5:]]
+def body(x, y, radius, attract=0):  # X, Y, DX, DY, Radius, Spare, Attract and three fill bytes
+    return struct.pack("<6iB3x", x, y, 0, 0, radius, 0, attract)
+bodies = [body(*planets[i:i + 4]) for i in range(0, len(planets), 4)]
+record = struct.pack("<i", len(bodies) - 1) + b"".join(bodies) + body(0, 0, 0) * (20 - len(bodies))
+open(name, "wb").write(record + body(*goal))
+EOF
+}
+
+# --- Pictures -----------------------------------------------------------------
+# reference NAME DATA_DIR REPLAY_LINES: the client area the game composes on
+# the headless backend after that replay in DATA_DIR; its outcome lines
+# ("state ...", "stage ...", "ball ...", "box ...") in $SCRATCH/NAME.outcome.
+reference() {
+  local name=$1 data=$2
+  printf 'data %s\n%s\n' "$data" "$3" >"$SCRATCH/$name.replay"
+  "$reference" play "$SCRATCH/$name.replay" "$SCRATCH/$name.ref.ppm" >"$SCRATCH/$name.outcome" ||
+    fail "no reference picture $name: $(cat "$SCRATCH/$name.outcome")"
+  echo "$SCRATCH/$name.ref.ppm"
+}
+
+# picture_diff SHOT REFERENCE [quiet]: silent when the two hold the same
+# pixels; else fails, listing how many differ and the first ones unless quiet.
+picture_diff() {
+  python3 -c "$_PPM_READER"'
+shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
+if shot[:2] != ref[:2]:
+    sys.exit("size %dx%d, expected %dx%d" % (shot[0], shot[1], ref[0], ref[1]))
+if shot[2] == ref[2]:
+    sys.exit(0)
+if sys.argv[3:] == ["quiet"]:
+    sys.exit(1)
+width, height, _ = ref
+wrong = [(x, y) for y in range(height) for x in range(width) if colour(shot, x, y) != colour(ref, x, y)]
+print("%d pixels differ, first ones (client x, y):" % len(wrong), file=sys.stderr)
+for x, y in wrong[:10]:
+    print("  (%d, %d): 0x%06X, expected 0x%06X" % (x, y, colour(shot, x, y), colour(ref, x, y)), file=sys.stderr)
+sys.exit(1)' "$@"
+}
+
+# wait_picture WID REFERENCE WHAT [SECONDS]: waits until the window shows the
+# reference exactly; prints the snapshot that matched.
+wait_picture() {
+  local wid=$1 ref=$2 what=$3 seconds=${4:-10} shot
+  _shows_reference() { shot=$(snapshot "$wid" shown) && picture_diff "$shot" "$ref" quiet 2>/dev/null; }
+  if ! wait_until "$seconds" _shows_reference; then
+    shot=$(snapshot "$wid" last)
+    picture_diff "$shot" "$ref" || true
+    fail "the window did not show $what within $seconds s"
+  fi
+  cp "$shot" "$SCRATCH/matched.ppm"
+  echo "$SCRATCH/matched.ppm"
+}
+
+# --- Data for the closing screen ------------------------------------------------
+# Stage k (0 to 10) has a goal at (10, 10) of radius 10 + k, which the ball
+# at the origin touches at once (14 < 15 + k), and one planet in the ball's
+# column, which never pulls: each clears in its first step and each looks
+# different, so every cleared stage shows which file was read.
+mkdir "$SCRATCH/eleven"
+files=(St2 St3 St4 St5 St6 St7 St8 St13 St12 St10 St11)
+writers=()
+write_background "$SCRATCH/eleven/Bk.bmp" &
+writers+=($!)
+for k in "${!files[@]}"; do
+  write_stage "$SCRATCH/eleven/${files[k]}.txt" 10 10 $((10 + k)) 0 $((100 + 25 * k)) 10 $((k % 2)) &
+  writers+=($!)
+done
+for job in "${writers[@]}"; do wait "$job" || fail "could not write the eleven stages"; done
+
+# The headless game's pictures of them, made side by side while the crash
+# screen is tested.
+presses='press 0 200 200'
+eleven_jobs=()
+for k in "${!files[@]}"; do
+  reference "cleared$k" "$SCRATCH/eleven" "$presses
+frames $((40 * k + 35))
+expect state gsComplete
+expect stage $k" >/dev/null &
+  eleven_jobs+=($!)
+  presses+=$'\n'"press $((40 * k + 40)) 200 200"
+done
+reference closing "$SCRATCH/eleven" "$presses
+press 440 200 200
+frames 450
+expect state gsAllClear
+expect stage 11" >/dev/null &
+eleven_jobs+=($!)
+closing=$SCRATCH/closing.ref.ppm
+
+# --- The crash screen -------------------------------------------------------------
+# One attracting planet at (30, 30), radius 20, pulls the ball by (2, 2) a
+# step; at (14, 14) the rounded distance is 23, below 20 + 5: a crash in the
+# seventh step. The goal lies far off.
+mkdir "$SCRATCH/crash"
+write_background "$SCRATCH/crash/Bk.bmp"
+write_stage "$SCRATCH/crash/St2.txt" 350 350 10 30 30 20 1
+
+crashed=$(reference crashed "$SCRATCH/crash" 'press 0 200 200
+frames 45
+expect state gsBomb
+expect ball 14 14')
+retried=$(reference retried "$SCRATCH/crash" 'press 0 200 200
+press 45 200 200
+frames 46
+expect state gsReady
+expect ball 0 0')
+bomb_caption=$("$reference" extent 30 'Bomb!!')  # "WIDTH HEIGHT" of its black box
+read -r bomb_width bomb_height <<<"$bomb_caption"
+
+# crash_screen SHOT: the bar field everywhere but under the "Bomb!!" box,
+# which, like the band, must be the headless game's pixel for pixel; every
+# cell's visible pixels a bar of height 0 to 4 (grey rows at the top, those
+# of 3 and 4 hollow), the fifth row black, and all five heights present.
+crash_screen() {
+  python3 -c "$_PPM_READER"'
+shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
+box_w, box_h = int(sys.argv[3]), int(sys.argv[4])
+grey = 0xAAAAAA
+def under_box(x, y): return x < box_w and y < box_h
+for y in range(450):
+    for x in range(450):
+        fx, fy = x - 25, y - 25
+        if not (0 <= fx < 400 and 0 <= fy < 400) or under_box(fx, fy):
+            if colour(shot, x, y) != colour(ref, x, y):
+                sys.exit("client (%d, %d) is 0x%06X, the headless game shows 0x%06X" % (
+                    x, y, colour(shot, x, y), colour(ref, x, y)))
+def bar(r, cx, cy):  # the colour of cell pixel (cx, cy) for a bar of height r
+    if cy >= r: return 0
+    if cy in (0, r - 1) or cx in (0, 9): return grey
+    return 0
+heights = set()
+for j in range(80):
+    for i in range(40):
+        visible = [(cx, cy) for cy in range(5) for cx in range(10) if not under_box(10 * i + cx, 5 * j + cy)]
+        if not visible: continue
+        got = {(cx, cy): colour(shot, 25 + 10 * i + cx, 25 + 5 * j + cy) for cx, cy in visible}
+        fits = [r for r in range(5) if all(got[p] == bar(r, *p) for p in visible)]
+        if not fits:
+            sys.exit("cell (%d, %d) at playfield (%d, %d) is no bar: %s" % (i, j, 10 * i, 5 * j,
+                     " ".join("%06X" % got[p] for p in sorted(visible, key=lambda p: (p[1], p[0])))))
+        if len(visible) == 50: heights.add(fits[0])
+if heights != set(range(5)):
+    sys.exit("bar heights seen: %s" % sorted(heights))
+assert 0x0000FF in [colour(shot, 25 + x, 25 + y) for y in range(box_h) for x in range(box_w)], "no red Bomb!!"
+' "$1" "$crashed" "$bomb_width" "$bomb_height"
+}
+
+start_program crash env -C "$SCRATCH/crash" LC_ALL=C "$game"
+wid=$(wait_window Kelvaro)
+click "$wid" 225 225 1
+_crash_shown() { shot=$(snapshot "$wid" crash) && crash_screen "$shot" 2>/dev/null; }
+wait_until 10 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" || true; fail "no crash screen within 10 s"; }
+first=$shot
+pass "crash screen: grey bars of heights 0 to 4, fifth rows black, Bomb!! as headless"
+
+# New bars in every frame: a later picture is a crash screen too, another one.
+_other_bars() { shot=$(snapshot "$wid" crash_later) && ! cmp -s "$shot" "$first" && crash_screen "$shot"; }
+wait_until 5 _other_bars || fail "the bar field did not change"
+pass "the bar field changes from frame to frame"
+
+# A click retries: the stage is read again, the ball back at (0, 0), "Ready?".
+click "$wid" 225 225 1
+wait_picture "$wid" "$retried" "Ready? for the retried stage" >/dev/null
+pass "a click on the crash screen retries the stage"
+stop_program "$PROGRAM_PID"
+
+# --- Eleven stages and the closing screen -------------------------------------
+for job in "${eleven_jobs[@]}"; do wait "$job" || fail "no headless pictures of the eleven stages"; done
+
+start_program eleven env -C "$SCRATCH/eleven" LC_ALL=C "$game"
+wid=$(wait_window Kelvaro)
+click "$wid" 225 225 1
+for k in "${!files[@]}"; do
+  wait_picture "$wid" "$SCRATCH/cleared$k.ref.ppm" "stage $((k + 1)) cleared (${files[k]}.txt)" 15 >/dev/null
+  click "$wid" 225 225 1
+done
+shot=$(wait_picture "$wid" "$closing" "the closing screen")
+pass "eleven stages cleared one after the other, then the closing screen, each as headless"
+
+# Lines 2 to 4 mix Japanese into their text (line 4 is nothing else). A
+# face without the glyphs leaves them out or draws the same empty box for
+# each; real glyphs give yellow strokes that differ from column to column.
+python3 -c "$_PPM_READER"'
+image = read_ppm(sys.argv[1])
+yellow = 0x00FFFF
+for top in (70, 90, 120):
+    rows = range(top + 25, top + 45)
+    columns = [tuple(colour(image, x, y) == yellow for y in rows) for x in range(25, 425)]
+    inked = [x for x, column in enumerate(columns) if any(column)]
+    assert inked, "no yellow in the line at %d" % top
+    span = columns[min(inked):max(inked) + 1]
+    assert any(not all(column) for column in span), "the line at %d is a yellow rectangle" % top
+    kinds = len(set(span))
+    assert kinds >= 12, "the line at %d has only %d kinds of column" % (top, kinds)
+    width = max(inked) - min(inked) + 1
+    assert width >= 100, "the line at %d is %d pixels wide" % (top, width)
+' "$shot" || fail "the closing screen's Japanese lines"
+pass "the closing screen's Japanese lines are drawn as glyphs"
+
+# The closing screen is final: presses of any button leave it as it is.
+click "$wid" 225 225 1
+click "$wid" 35 35 3
+click "$wid" 300 300 2
+sleep 1
+picture_diff "$(snapshot "$wid" closing_later)" "$closing" || fail "presses changed the closing screen"
+pass "presses on the closing screen change nothing"
+close_window "$wid"
+wait_exit "$PROGRAM_PID"
+assert_eq "$EXIT_STATUS" 0 "exit status after closing the window"
