@@ -1,5 +1,6 @@
 #include "app/kelvaro.h"
 
+#include "app/icon.h"
 #include "draw/draw.h"
 #include "motion/motion.h"
 #include "stage/stage_file.h"
@@ -11,6 +12,8 @@ TKelvaro::TKelvaro() {
   ClientWidth = 450, ClientHeight = 450;
   Left = 292, Top = 120;
   Color = clBtnFace;
+  Icon32 = &icon::Icon32();
+  Icon16 = &icon::Icon16();
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
 

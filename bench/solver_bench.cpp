@@ -1,0 +1,76 @@
+// How fast the stage solver searches: distinct states searched per second of
+// one core, on a fixed stage of twelve planets made here and on the shipped
+// stages. The stage's model (the pulls asked of the game) is made once, out
+// of the timing; each iteration is one whole search, timed by the search's
+// own clock.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tools/stage/solver.h"
+#include "tools/stage/stage_game.h"
+#include "tools/stage/stage_text.h"
+
+namespace {
+
+// Twelve planets spread over the field, the goal in the far corner: the
+// ball crashes at once without a press, and four presses clear it.
+const char* const TwelvePlanets = R"(
+planet 0   90  60  18 0
+planet 1  200  50  20 1
+planet 2  320  80  16 0
+planet 3   60 180  20 0
+planet 4  170 160  22 1
+planet 5  290 190  18 0
+planet 6  370 250  15 1
+planet 7   80 300  20 1
+planet 8  200 280  18 0
+planet 9  300 330  20 0
+planet 10 140 370  16 1
+planet 11 250 390  14 0
+goal 370 370 12
+)";
+
+void RunSolver(benchmark::State& state, const TGameRecord& start) {
+  const TStageModel model(start);
+  const TSolveOptions options;
+  std::uint64_t states = 0, steps = 0;
+  for (auto _ : state) {
+    const TSolveResult result = Solve(model, options);
+    if (result.verdict != TVerdict::Solved) {
+      state.SkipWithError(("the stage was not solved: " + VerdictText(result.verdict)).c_str());
+      return;
+    }
+    states += result.statesSearched;
+    steps += result.stepsTaken;
+    // The time is the search's own; choosing among the wins and measuring
+    // their windows afterwards is left out.
+    state.SetIterationTime(result.searchSeconds);
+    benchmark::DoNotOptimize(result.presses.data());
+  }
+  state.counters["states/s"] = benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+}
+
+void BM_SolveTwelvePlanets(benchmark::State& state) {
+  RunSolver(state, GameAtStageStart(EncodeStageImage(ParseStageText(TwelvePlanets))));
+}
+BENCHMARK(BM_SolveTwelvePlanets)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The shipped stages, each as the game loads it from data/.
+void BM_SolveShippedStage(benchmark::State& state) {
+  const std::string name = StageFileNames[static_cast<std::size_t>(state.range(0))];
+  const std::filesystem::path file = std::filesystem::path(KELVARO_SOURCE_DIR) / "data" / name;
+  if (!std::filesystem::exists(file)) {
+    state.SkipWithError(("no " + file.string()).c_str());
+    return;
+  }
+  state.SetLabel(name);
+  RunSolver(state, GameAtStageStart(ReadStageBytes(file.string())));
+}
+// The later stages search tens of millions of states (stage 11 most), so
+// each is searched once.
+BENCHMARK(BM_SolveShippedStage)->DenseRange(0, LastStageIndex)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The stage tool from its command line: bad input gets a clear message and
+# exit 1, a hopeless stage exit 2, and on a shipped stage dump, build, solve
+# (also after a replay of the stage before) and preview do their job.
+#
+#   stage_tool_cli.sh KELVARO_STAGE DATA_DIR
+set -u
+tool=$1
+data=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 2
+
+fail() {
+  echo "FAIL: $*"
+  [ -s err ] && echo "stderr: $(cat err)"
+  exit 1
+}
+
+# expect CODE COMMAND...: runs it with stdout to out, stderr to err.
+expect() {
+  local code=$1
+  shift
+  "$@" >out 2>err
+  local got=$?
+  [ "$got" -eq "$code" ] || fail "exit $got, not $code: $*"
+}
+
+said() { grep -q -- "$1" "$2" || fail "'$1' not in $2: $(cat "$2")"; }
+
+# Bad input: a message that says what is wrong, exit 1, nothing written.
+expect 1 "$tool"
+expect 1 "$tool" fly
+said "unknown command 'fly'" err
+expect 1 "$tool" dump missing.txt
+said "missing.txt" err
+head -c 100 /dev/zero >short.txt
+expect 1 "$tool" dump short.txt
+said "I/O error 100" err
+mkdir folder.txt
+expect 1 "$tool" dump folder.txt
+said "folder.txt" err
+printf 'planet 0 1 2 3 1\nplanet 1 x 2 3 1\ngoal 1 2 3\n' >bad.stage
+expect 1 "$tool" build bad.stage bad.txt
+said "bad.stage: line 2: x 'x' is not a whole number" err
+[ ! -e bad.txt ] || fail "a stage file was written from bad text"
+expect 1 "$tool" solve "$data/St2.txt" --gap 0
+said "--gap takes a whole number" err
+expect 1 "$tool" solve "$data/St2.txt" --frames 9
+said "unknown option --frames" err
+expect 1 "$tool" preview "$data/St2.txt"
+said "-o OUT.png" err
+
+# A stage no press can clear: proven so, exit 2, no replay.
+printf 'planet 0 200 200 20 1\ngoal 380 20 10\n' >hopeless.stage
+expect 0 "$tool" build hopeless.stage hopeless.txt
+expect 2 "$tool" solve hopeless.txt
+said "proven unwinnable" out
+grep -q "^press" out && fail "a replay for a stage that cannot be cleared"
+
+# A shipped stage: text and back, the same bytes.
+expect 0 "$tool" dump "$data/St2.txt"
+cp out st2.stage
+expect 0 "$tool" build st2.stage st2.txt
+cmp -s st2.txt "$data/St2.txt" || fail "dump and build changed St2.txt"
+
+# Its replay, played through the game form by the tool, then the next stage's
+# after it, and a preview of that one.
+expect 0 "$tool" solve "$data/St2.txt" -o stage1.replay
+said "^expect state gsComplete" stage1.replay
+said "^expect stage 0" stage1.replay
+said "played through the game form" stage1.replay
+expect 0 "$tool" solve --after stage1.replay -o stage2.replay
+said "^expect stage 1" stage2.replay
+said "played through the game form" stage2.replay
+expect 0 "$tool" preview "$data/St3.txt" --replay stage2.replay -o stage2.png
+[ "$(head -c 8 stage2.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "stage2.png is not a PNG"
+mkdir nobk
+cp "$data/St2.txt" nobk/
+printf 'data .\npress 0 200 200\nframes 60\n' >nobk/title.replay
+expect 1 "$tool" preview "$data/St2.txt" --replay nobk/title.replay -o nobk.png
+said "the replay shows an error box" err
+expect 1 "$tool" finish stage2.replay
+said "does not end with the last stage cleared" err
+echo "the stage tool's command line works"

@@ -1,0 +1,82 @@
+// kelvaro-stage: the stage designer's tool. Reads and writes stage files as
+// text, proves that a stage can be cleared at a human pace and writes the
+// replay that clears it, and draws a stage with the ball's path.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "platform/errors.h"
+#include "tools/stage/cli.h"
+#include "tools/stage/stage_game.h"
+#include "tools/stage/stage_text.h"
+
+namespace fs = std::filesystem;
+
+using namespace cli;
+
+namespace {
+
+const char* const Usage =
+    "usage: kelvaro-stage dump FILE\n"
+    "       kelvaro-stage build TEXT OUT\n"
+    "       kelvaro-stage solve [FILE] [--after PREFIX.replay] [--gap N] [--max-frames N]\n"
+    "                       [--max-states N] [--max-presses N] [--data DIR] [-o OUT.replay]\n"
+    "       kelvaro-stage finish PREFIX.replay [--data DIR] [-o OUT.replay]\n"
+    "       kelvaro-stage preview FILE [--replay R] [--stage N] -o OUT.png\n"
+    "\n"
+    "dump     the stage file as text, its oddities as comments\n"
+    "build    the text back to a 592-byte stage file\n"
+    "solve    the fewest presses that clear the stage, at least --gap frames apart (4),\n"
+    "         as a replay from the title; --after plays a replay that clears the stages\n"
+    "         before it first. Exit 2: proven unwinnable; 3: gave up at a limit\n"
+    "finish   the replay after the last stage, on to the closing screen\n"
+    "preview  the stage as the game draws it, with the ball's path of a replay\n";
+
+}  // namespace
+
+int cli::Dump(const TArgs& args) {
+  if (args.words.size() != 1) throw TUsageError("dump takes one stage file");
+  const std::string& file = args.words[0];
+  std::cout << DumpStage(ReadStageBytes(file), "Kelvaro stage " + fs::path(file).filename().string());
+  return 0;
+}
+
+int cli::Build(const TArgs& args) {
+  if (args.words.size() != 2) throw TUsageError("build takes a text file and the stage file to write");
+  TStageImage image;
+  try {
+    image = ParseStageText(ReadText(args.words[0]));
+  } catch (const TStageTextError& error) {
+    throw std::runtime_error(args.words[0] + ": " + error.what());
+  }
+  const TStageBytes bytes = EncodeStageImage(image);
+  WriteFile(args.words[1], bytes.data(), bytes.size());
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(Usage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? ExitError : 0;
+  }
+  const std::string command = argv[1];
+  try {
+    if (command == "dump") return Dump(TArgs(argc, argv, 2, {}));
+    if (command == "build") return Build(TArgs(argc, argv, 2, {}));
+    if (command == "solve") {
+      return Solve(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--data", "-o"}));
+    }
+    if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
+    if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));
+    throw TUsageError("unknown command '" + command + "'");
+  } catch (const TUsageError& error) {
+    std::cerr << "kelvaro-stage: " << error.what() << "\n\n" << Usage;
+  } catch (const EInOutError& error) {
+    std::cerr << "kelvaro-stage: " << error.what() << " (I/O error " << error.ErrorCode << ")\n";
+  } catch (const std::exception& error) {
+    std::cerr << "kelvaro-stage: " << error.what() << "\n";
+  }
+  return ExitError;
+}

@@ -1,0 +1,153 @@
+// The solve and finish commands: a stage's winning replay with its figures,
+// and the replay's last step to the closing screen.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "tools/stage/cli.h"
+#include "tools/stage/solver.h"
+#include "tools/stage/stage_game.h"
+#include "tools/stage/stage_replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder the replay names, as seen from where the replay will lie.
+std::string DataLine(const cli::TArgs& args, const fs::path& dataDir) {
+  if (args.Has("--data")) return args.Text("--data");
+  const fs::path home = args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path();
+  return fs::relative(fs::absolute(dataDir), home).string();
+}
+
+std::string PlanetsText(std::uint32_t mask) {
+  std::string text;
+  int count = 0;
+  for (int i = 0; i < PlanetSlots; ++i) {
+    if ((mask >> i & 1u) == 0) continue;
+    text += (count++ == 0 ? "" : ", ") + std::to_string(i);
+  }
+  return (count == 1 ? "planet " : "planets ") + text;
+}
+
+// One line for each press: when, where, which planets, and its window.
+std::string PressLines(const TSolveResult& result, const TStageStart& start) {
+  std::ostringstream out;
+  char line[256];
+  int smallest = 0;
+  for (std::size_t i = 0; i < result.presses.size(); ++i) {
+    const TPlanPress& press = result.presses[i];
+    std::snprintf(line, sizeof line, "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s, %d px of slack; window %d%s frames (%d to %d)\n",
+                  i + 1, press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, PlanetsText(press.mask).c_str(),
+                  press.margin, press.Window(), press.windowCut ? " or more" : "", press.windowFirst, press.windowLast);
+    out << line;
+    smallest = i == 0 ? press.Window() : std::min(smallest, press.Window());
+  }
+  if (!result.presses.empty()) out << "# smallest window " << smallest << " frames\n";
+  return out.str();
+}
+
+// The comment lines at the top of the replay, or all that is printed when
+// the stage was not solved.
+std::string Figures(const std::string& name, const TSolveOptions& options, const TSolveResult& result, const TStageStart& start) {
+  std::ostringstream out;
+  char line[256];
+  out << "# " << name << " (played as stage " << start.stageIndex + 1 << "): " << VerdictText(result.verdict) << "\n";
+  std::snprintf(line, sizeof line, "# %llu states searched (%llu steps worked out, %llu states stored)\n",
+                static_cast<unsigned long long>(result.statesSearched), static_cast<unsigned long long>(result.stepsTaken),
+                static_cast<unsigned long long>(result.statesStored));
+  out << line;
+  out << "# presses at least " << options.gap << " frames apart, paths of up to " << options.maxFrames << " play frames;\n";
+  out << "# a window keeps its press that far from the others too\n";
+  out << "# states searched by number of presses:";
+  for (std::size_t p = 0; p < result.statesByPresses.size(); ++p) out << (p == 0 ? " " : ", ") << p << ": " << result.statesByPresses[p];
+  out << "\n";
+  if (result.verdict != TVerdict::Solved) return out.str();
+  out << "# " << result.presses.size() << (result.presses.size() == 1 ? " press, " : " presses, ") << result.framesToGoal << " play frames to the goal\n";
+  return out.str() + PressLines(result, start);
+}
+
+struct TSolveInput {
+  TStageStart start;
+  std::string stageFile;
+  bool playsInGame = true;  // the replay's data folder holds this stage at its place
+};
+
+bool SameBytes(const std::string& a, const fs::path& b) {
+  std::error_code error;
+  if (!fs::is_regular_file(b, error)) return false;
+  return ReadStageBytes(a) == ReadStageBytes(b.string());
+}
+
+TSolveInput InputOf(const cli::TArgs& args) {
+  if (args.words.size() > 1) throw cli::TUsageError("solve takes at most one stage file");
+  TSolveInput input;
+  if (args.Has("--after")) {
+    input.start = StartAfter(LoadReplay(args.Text("--after")));
+    const fs::path inData = input.start.prefix.dataDir / StageFileNames[input.start.stageIndex];
+    input.stageFile = args.words.empty() ? inData.string() : args.words[0];
+    input.playsInGame = SameBytes(input.stageFile, inData);
+  } else {
+    if (args.words.empty()) throw cli::TUsageError("solve needs a stage file or --after");
+    input.stageFile = args.words[0];
+    input.start = StartAtTitle(fs::absolute(input.stageFile).parent_path());
+    input.playsInGame = SameBytes(input.stageFile, input.start.prefix.dataDir / StageFileNames[0]);
+  }
+  return input;
+}
+
+TSolveOptions OptionsOf(const cli::TArgs& args) {
+  TSolveOptions options;
+  options.gap = static_cast<int>(args.Number("--gap", options.gap, 1, 256));
+  options.maxFrames = static_cast<int>(args.Number("--max-frames", options.maxFrames, 1, 1'000'000));
+  options.maxStates = static_cast<std::uint64_t>(args.Number("--max-states", static_cast<long long>(options.maxStates), 1, 4'000'000'000LL));
+  options.maxPresses = static_cast<int>(args.Number("--max-presses", options.maxPresses, 0, 63));
+  return options;
+}
+
+// How long it took, on stderr: the replay itself keeps only what repeats.
+void ReportSpeed(const TSolveResult& result) {
+  const double perSecond = result.searchSeconds > 0 ? static_cast<double>(result.statesSearched) / result.searchSeconds / 1e6 : 0.0;
+  char line[160];
+  std::snprintf(line, sizeof line, "kelvaro-stage: searched in %.2f s, %.1f million states a second; %.2f s in all\n", result.searchSeconds,
+                perSecond, result.seconds);
+  std::cerr << line;
+}
+
+}  // namespace
+
+int cli::Solve(const TArgs& args) {
+  const TSolveOptions options = OptionsOf(args);
+  const TSolveInput input = InputOf(args);
+  const TGameRecord game = GameAtStageStart(ReadStageBytes(input.stageFile));
+  const TStageModel model(game);
+  const TSolveResult result = ::Solve(model, options);
+  ReportSpeed(result);
+  std::string comments = Figures(fs::path(input.stageFile).filename().string(), options, result, input.start);
+  if (result.verdict != TVerdict::Solved) {
+    std::cout << comments;
+    return result.verdict == TVerdict::Unwinnable ? ExitUnwinnable : ExitGaveUp;
+  }
+  const TReplay replay = ReplayOfPlan(input.start, result);
+  if (input.playsInGame) {
+    const std::string differs = CheckReplay(replay);
+    if (!differs.empty()) throw std::logic_error("the replay does not clear the stage in the game form: " + differs);
+    comments += "# played through the game form: it clears the stage as expected\n";
+  } else {
+    comments += "# not played through the game form: its data folder holds another stage at this place\n";
+  }
+  Emit(args, ReplayText(replay, DataLine(args, input.start.prefix.dataDir), comments));
+  return 0;
+}
+
+int cli::Finish(const TArgs& args) {
+  if (args.words.size() != 1) throw TUsageError("finish takes the replay that clears the last stage");
+  const TReplay replay = ClosingReplay(LoadReplay(args.words[0]));
+  const std::string differs = CheckReplay(replay);
+  if (!differs.empty()) throw std::logic_error("the replay does not reach the closing screen: " + differs);
+  const std::string comments = "# The whole game: every stage cleared from the title, then the closing screen.\n";
+  Emit(args, ReplayText(replay, DataLine(args, replay.dataDir), comments));
+  return 0;
+}

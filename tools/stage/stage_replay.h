@@ -1,0 +1,47 @@
+// Replays made from solved stages: each one starts at the title and plays
+// every stage before it from its own recorded prefix, so a stage's replay is
+// the previous stage's replay, one press to move on, and the stage's presses.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "replay/replay.h"
+#include "tools/stage/solver.h"
+
+// Where a stage's play begins in a replay.
+struct TStageStart {
+  TReplay prefix;            // presses and frames before the stage (empty at the title)
+  int pressFrame = 0;        // the press that leaves the title or the cleared stage before
+  std::int32_t stageIndex = 0;
+  int FirstPlayFrame() const { return pressFrame + CountdownFrames; }
+};
+
+// From the title: the stage is the first. dataDir is the folder the replay
+// will name.
+TStageStart StartAtTitle(const std::filesystem::path& dataDir);
+
+// After a replay that ends with a cleared stage: plays it through the game to
+// find that stage and raises std::runtime_error when it does not end in
+// gsComplete (or has error boxes).
+TStageStart StartAfter(const TReplay& prefix);
+
+// The point pressed to leave the title or a cleared stage.
+constexpr int MoveOnX = 200, MoveOnY = 200;
+
+// The whole replay: the prefix, the press that moves on, the plan's presses
+// at their play frames, frames up to the goal, and what to expect there.
+TReplay ReplayOfPlan(const TStageStart& start, const TSolveResult& result);
+
+// After the last cleared stage: the press to the closing screen and one frame
+// of it, expecting gsAllClear with StageIndex 11.
+TReplay ClosingReplay(const TReplay& prefix);
+
+// Plays a replay through the game form and says how it differs from what it
+// expects; empty when it ends exactly there.
+std::string CheckReplay(const TReplay& replay);
+
+// The replay as text, with dataLine in place of its data folder (the folder as
+// seen from where the file will lie) and comment lines before it.
+std::string ReplayText(const TReplay& replay, const std::string& dataLine, const std::string& comments);
