@@ -29,7 +29,7 @@ const std::string kInvalid = "ビットマップイメージが不正です";
 
 // What a test file holds. Pixels are palette indices, packed 16 and 32-bit
 // values as stored, or 0x00BBGGRR colours for 24 bits; rows top to bottom.
-struct TBmpSpec {
+struct TBmpLayout {
   std::uint32_t headerBytes = 40;
   std::int32_t width = 0, height = 0;  // negative height: stored top-down
   std::uint16_t bitCount = 24;
@@ -44,23 +44,23 @@ void Put(TBytes& file, std::size_t at, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void PutHeader(TBytes& file, const TBmpSpec& spec) {
-  Put(file, 14, spec.headerBytes, 4);
-  if (spec.headerBytes == 12) {
-    Put(file, 18, static_cast<std::uint16_t>(spec.width), 2);
-    Put(file, 20, static_cast<std::uint16_t>(spec.height), 2);
+void PutHeader(TBytes& file, const TBmpLayout& layout) {
+  Put(file, 14, layout.headerBytes, 4);
+  if (layout.headerBytes == 12) {
+    Put(file, 18, static_cast<std::uint16_t>(layout.width), 2);
+    Put(file, 20, static_cast<std::uint16_t>(layout.height), 2);
     Put(file, 22, 1, 2);
-    Put(file, 24, spec.bitCount, 2);
+    Put(file, 24, layout.bitCount, 2);
     return;
   }
-  Put(file, 18, static_cast<std::uint32_t>(spec.width), 4);
-  Put(file, 22, static_cast<std::uint32_t>(spec.height), 4);
+  Put(file, 18, static_cast<std::uint32_t>(layout.width), 4);
+  Put(file, 22, static_cast<std::uint32_t>(layout.height), 4);
   Put(file, 26, 1, 2);
-  Put(file, 28, spec.bitCount, 2);
-  Put(file, 30, spec.compression, 4);
-  Put(file, 46, spec.coloursUsed, 4);
+  Put(file, 28, layout.bitCount, 2);
+  Put(file, 30, layout.compression, 4);
+  Put(file, 46, layout.coloursUsed, 4);
   // Masks sit right after the 40 header bytes, inside the larger headers.
-  for (std::size_t i = 0; i < spec.masks.size(); ++i) Put(file, 54 + 4 * i, spec.masks[i], 4);
+  for (std::size_t i = 0; i < layout.masks.size(); ++i) Put(file, 54 + 4 * i, layout.masks[i], 4);
 }
 
 void PutRow(TBytes& file, std::size_t at, const std::vector<std::uint32_t>& row, int bits) {
@@ -78,36 +78,36 @@ void PutRow(TBytes& file, std::size_t at, const std::vector<std::uint32_t>& row,
 }
 
 // A Windows bitmap file laid out by hand, independent of the loader.
-TBytes BmpFile(const TBmpSpec& spec) {
-  const std::size_t masksAfterHeader = spec.headerBytes == 40 ? 4 * spec.masks.size() : 0;
-  const std::size_t entryBytes = spec.headerBytes == 12 ? 3 : 4;
-  const std::size_t paletteAt = 14 + spec.headerBytes + masksAfterHeader;
-  const std::size_t pixelsAt = paletteAt + entryBytes * spec.palette.size();
-  const std::size_t stride = (static_cast<std::size_t>(spec.width) * spec.bitCount + 31) / 32 * 4;
-  TBytes file(pixelsAt + stride * spec.rows.size(), 0);
+TBytes BmpFile(const TBmpLayout& layout) {
+  const std::size_t masksAfterHeader = layout.headerBytes == 40 ? 4 * layout.masks.size() : 0;
+  const std::size_t entryBytes = layout.headerBytes == 12 ? 3 : 4;
+  const std::size_t paletteAt = 14 + layout.headerBytes + masksAfterHeader;
+  const std::size_t pixelsAt = paletteAt + entryBytes * layout.palette.size();
+  const std::size_t stride = (static_cast<std::size_t>(layout.width) * layout.bitCount + 31) / 32 * 4;
+  TBytes file(pixelsAt + stride * layout.rows.size(), 0);
   file[0] = 'B', file[1] = 'M';
   Put(file, 2, file.size(), 4);
   Put(file, 10, pixelsAt, 4);
-  PutHeader(file, spec);
-  for (std::size_t i = 0; i < spec.palette.size(); ++i) {
-    const TColor c = spec.palette[i];
+  PutHeader(file, layout);
+  for (std::size_t i = 0; i < layout.palette.size(); ++i) {
+    const TColor c = layout.palette[i];
     Put(file, paletteAt + entryBytes * i, (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF), 3);
   }
-  const bool topDown = spec.height < 0;
-  for (std::size_t r = 0; r < spec.rows.size(); ++r) {
-    const std::size_t stored = topDown ? r : spec.rows.size() - 1 - r;
-    PutRow(file, pixelsAt + stored * stride, spec.rows[r], spec.bitCount);
+  const bool topDown = layout.height < 0;
+  for (std::size_t r = 0; r < layout.rows.size(); ++r) {
+    const std::size_t stored = topDown ? r : layout.rows.size() - 1 - r;
+    PutRow(file, pixelsAt + stored * stride, layout.rows[r], layout.bitCount);
   }
   return file;
 }
 
 // The plain 24-bit picture most cases start from: 3 x 2, so each row has
 // three bytes of padding.
-TBmpSpec Plain24() {
-  TBmpSpec spec;
-  spec.width = 3, spec.height = 2;
-  spec.rows = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}};
-  return spec;
+TBmpLayout Plain24() {
+  TBmpLayout layout;
+  layout.width = 3, layout.height = 2;
+  layout.rows = {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}};
+  return layout;
 }
 
 TPixels PixelsOf(const TBitmap& bitmap) {
@@ -189,10 +189,10 @@ struct TBadFileCase {
   std::function<TBytes()> contents;
 };
 
-TBmpSpec With(std::function<void(TBmpSpec&)> change) {
-  TBmpSpec spec = Plain24();
-  change(spec);
-  return spec;
+TBmpLayout With(std::function<void(TBmpLayout&)> change) {
+  TBmpLayout layout = Plain24();
+  change(layout);
+  return layout;
 }
 
 TBytes Patched(TBytes file, std::size_t at, std::uint64_t value, int bytes) {
@@ -207,7 +207,7 @@ TBytes Cut(TBytes file, std::size_t size) {
 
 // A 54-byte file: headers only, claiming 32767 x 32767 24-bit pixels.
 TBytes HugeClaim() {
-  TBytes file = BmpFile(With([](TBmpSpec& s) { s.rows.clear(); }));
+  TBytes file = BmpFile(With([](TBmpLayout& s) { s.rows.clear(); }));
   Put(file, 18, 32767, 4);
   Put(file, 22, 32767, 4);
   return file;
@@ -228,7 +228,7 @@ const TBadFileCase kBadFiles[] = {
     {"bit count 0", [] { return Patched(BmpFile(Plain24()), 28, 0, 2); }},
     {"bit count 64", [] { return Patched(BmpFile(Plain24()), 28, 64, 2); }},
     {"32 bits in a core header",
-     [] { return BmpFile(With([](TBmpSpec& s) { s.headerBytes = 12, s.bitCount = 32; })); }},
+     [] { return BmpFile(With([](TBmpLayout& s) { s.headerBytes = 12, s.bitCount = 32; })); }},
     {"run-length compression", [] { return Patched(BmpFile(Plain24()), 30, 1, 4); }},
     {"colour masks with 24 bits", [] { return Patched(BmpFile(Plain24()), 30, 3, 4); }},
     {"unknown compression", [] { return Patched(BmpFile(Plain24()), 30, 0x47504A, 4); }},
@@ -240,13 +240,13 @@ const TBadFileCase kBadFiles[] = {
     {"height -2^31", [] { return Patched(BmpFile(Plain24()), 22, 0x80000000u, 4); }},
     {"colour table past the end",
      [] {
-       TBmpSpec s = With([](TBmpSpec& spec) { spec.bitCount = 8, spec.rows = {{0, 1, 2}}, spec.height = 1; });
+       TBmpLayout s = With([](TBmpLayout& layout) { layout.bitCount = 8, layout.rows = {{0, 1, 2}}, layout.height = 1; });
        s.palette = {clRed, clLime};
        return Patched(BmpFile(s), 46, 255, 4);  // claims 255 colours, holds 2
      }},
     {"colour mask with a gap",
      [] {
-       return BmpFile(With([](TBmpSpec& s) {
+       return BmpFile(With([](TBmpLayout& s) {
          s.bitCount = 16, s.compression = 3, s.masks = {0xF00F, 0x00F0, 0x0F00}, s.rows = {{0, 0, 0}, {0, 0, 0}};
        }));
      }},
@@ -285,28 +285,28 @@ TEST_F(PictureLoad, FailedLoadDropsTheEarlierPicture) {
 
 struct TGoodFileCase {
   const char* name;
-  TBmpSpec spec;
+  TBmpLayout layout;
   TPixels expected;
 };
 
-TBmpSpec Spec(std::uint32_t headerBytes, std::uint16_t bits, std::int32_t width, std::int32_t height,
+TBmpLayout Layout(std::uint32_t headerBytes, std::uint16_t bits, std::int32_t width, std::int32_t height,
               std::vector<std::vector<std::uint32_t>> rows) {
-  TBmpSpec spec;
-  spec.headerBytes = headerBytes, spec.bitCount = bits, spec.width = width, spec.height = height;
-  spec.rows = std::move(rows);
-  return spec;
+  TBmpLayout layout;
+  layout.headerBytes = headerBytes, layout.bitCount = bits, layout.width = width, layout.height = height;
+  layout.rows = std::move(rows);
+  return layout;
 }
 
-TBmpSpec WithPalette(TBmpSpec spec, std::vector<TColor> palette, std::uint32_t coloursUsed = 0) {
-  spec.palette = std::move(palette);
-  spec.coloursUsed = coloursUsed;
-  return spec;
+TBmpLayout WithPalette(TBmpLayout layout, std::vector<TColor> palette, std::uint32_t coloursUsed = 0) {
+  layout.palette = std::move(palette);
+  layout.coloursUsed = coloursUsed;
+  return layout;
 }
 
-TBmpSpec WithMasks(TBmpSpec spec, std::vector<std::uint32_t> masks) {
-  spec.compression = 3;
-  spec.masks = std::move(masks);
-  return spec;
+TBmpLayout WithMasks(TBmpLayout layout, std::vector<std::uint32_t> masks) {
+  layout.compression = 3;
+  layout.masks = std::move(masks);
+  return layout;
 }
 
 std::vector<TColor> Greys(int count) {
@@ -318,39 +318,39 @@ std::vector<TColor> Greys(int count) {
 const std::vector<TGoodFileCase>& GoodFiles() {
   static const std::vector<TGoodFileCase> cases = {
       {"24 bits, bottom-up, padded rows", Plain24(), {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}}},
-      {"24 bits, top-down", With([](TBmpSpec& s) { s.height = -2; }),
+      {"24 bits, top-down", With([](TBmpLayout& s) { s.height = -2; }),
        {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}}},
       {"8 bits, full colour table",
-       WithPalette(Spec(40, 8, 5, 3, {{0, 1, 2, 3, 255}, {4, 4, 4, 4, 4}, {9, 8, 7, 6, 5}}), Greys(256)),
+       WithPalette(Layout(40, 8, 5, 3, {{0, 1, 2, 3, 255}, {4, 4, 4, 4, 4}, {9, 8, 7, 6, 5}}), Greys(256)),
        {{0x000000, 0x010101, 0x020202, 0x030303, 0xFFFFFF},
         {0x040404, 0x040404, 0x040404, 0x040404, 0x040404},
         {0x090909, 0x080808, 0x070707, 0x060606, 0x050505}}},
       {"8 bits, short colour table: indices past it are black",
-       WithPalette(Spec(40, 8, 4, 1, {{0, 1, 2, 3}}), {0x0000FF, 0x00FF00, 0xFF0000}, 3),
+       WithPalette(Layout(40, 8, 4, 1, {{0, 1, 2, 3}}), {0x0000FF, 0x00FF00, 0xFF0000}, 3),
        {{0x0000FF, 0x00FF00, 0xFF0000, 0}}},
-      {"4 bits", WithPalette(Spec(40, 4, 5, 2, {{0, 1, 15, 2, 1}, {15, 15, 0, 0, 2}}), Greys(16)),
+      {"4 bits", WithPalette(Layout(40, 4, 5, 2, {{0, 1, 15, 2, 1}, {15, 15, 0, 0, 2}}), Greys(16)),
        {{0x000000, 0x010101, 0x0F0F0F, 0x020202, 0x010101}, {0x0F0F0F, 0x0F0F0F, 0, 0, 0x020202}}},
       {"1 bit, ten pixels a row",
-       WithPalette(Spec(40, 1, 10, 2, {{1, 0, 1, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}}),
+       WithPalette(Layout(40, 1, 10, 2, {{1, 0, 1, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}}),
                    {0x00FFFF, 0xFF0000}),
        {{0xFF0000, 0x00FFFF, 0xFF0000, 0xFF0000, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0xFF0000, 0x00FFFF, 0xFF0000},
         {0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0xFF0000, 0xFF0000}}},
       // 5-5-5: red 0x7C00, green 0x03E0, blue 0x001F; 5 bits widen to 8 by repeating.
-      {"16 bits, 5-5-5", Spec(40, 16, 3, 1, {{0x7C00, 0x03E0 | 0x0001, 0x4210}}), {{0x0000FF, 0x08FF00, 0x848484}}},
-      {"16 bits, 5-6-5 masks", WithMasks(Spec(40, 16, 2, 1, {{0xF800, 0x07E0 | 0x001F}}), {0xF800, 0x07E0, 0x001F}),
+      {"16 bits, 5-5-5", Layout(40, 16, 3, 1, {{0x7C00, 0x03E0 | 0x0001, 0x4210}}), {{0x0000FF, 0x08FF00, 0x848484}}},
+      {"16 bits, 5-6-5 masks", WithMasks(Layout(40, 16, 2, 1, {{0xF800, 0x07E0 | 0x001F}}), {0xF800, 0x07E0, 0x001F}),
        {{0x0000FF, 0xFFFF00}}},
-      {"32 bits, top byte unused", Spec(40, 32, 2, 1, {{0xAB123456, 0xFF0000FF}}), {{0x563412, 0xFF0000}}},
+      {"32 bits, top byte unused", Layout(40, 32, 2, 1, {{0xAB123456, 0xFF0000FF}}), {{0x563412, 0xFF0000}}},
       {"32 bits, masks in a 124-byte header, red in the low byte",
-       WithMasks(Spec(124, 32, 2, -1, {{0x00000011, 0x00332200}}), {0x000000FF, 0x0000FF00, 0x00FF0000}),
+       WithMasks(Layout(124, 32, 2, -1, {{0x00000011, 0x00332200}}), {0x000000FF, 0x0000FF00, 0x00FF0000}),
        {{0x000011, 0x332200}}},
-      {"24 bits, 108-byte header", Spec(108, 24, 2, 1, {{0x010203, 0x040506}}), {{0x010203, 0x040506}}},
-      {"24 bits, 12-byte core header", Spec(12, 24, 2, 2, {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}),
+      {"24 bits, 108-byte header", Layout(108, 24, 2, 1, {{0x010203, 0x040506}}), {{0x010203, 0x040506}}},
+      {"24 bits, 12-byte core header", Layout(12, 24, 2, 2, {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}),
        {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}},
       {"8 bits, core header with 3-byte colour entries",
-       WithPalette(Spec(12, 8, 3, 1, {{2, 0, 1}}), []() { auto p = Greys(256); p[2] = 0x00FFFF; return p; }()),
+       WithPalette(Layout(12, 8, 3, 1, {{2, 0, 1}}), []() { auto p = Greys(256); p[2] = 0x00FFFF; return p; }()),
        {{0x00FFFF, 0x000000, 0x010101}}},
       {"8 bits, core header whose colour table ends where the rows begin",
-       WithPalette(Spec(12, 8, 4, 1, {{1, 0, 2, 200}}), {0x0000FF, 0x00FF00, 0xFF0000}),
+       WithPalette(Layout(12, 8, 4, 1, {{1, 0, 2, 200}}), {0x0000FF, 0x00FF00, 0xFF0000}),
        {{0x00FF00, 0x0000FF, 0xFF0000, 0}}},
   };
   return cases;
@@ -359,7 +359,7 @@ const std::vector<TGoodFileCase>& GoodFiles() {
 TEST_F(PictureLoad, GoodFilesLoadWithExactPixels) {
   for (const TGoodFileCase& c : GoodFiles()) {
     SCOPED_TRACE(c.name);
-    fixtures::WriteBytes("Bk.bmp", BmpFile(c.spec));
+    fixtures::WriteBytes("Bk.bmp", BmpFile(c.layout));
     picture.LoadFromFile("Bk.bmp");
     ASSERT_NE(picture.Bitmap(), nullptr);
     EXPECT_EQ(PixelsOf(*picture.Bitmap()), c.expected);
