@@ -90,6 +90,7 @@ class TForm : public TObject {
 
   // The composed client area: window colour, then each control's picture.
   TBitmap& ClientArea() { return client_; }
+  const TBitmap& ClientArea() const { return client_; }
   void Repaint();
 
   // Routes a press or release in client pixels to the paint box that should

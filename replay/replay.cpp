@@ -137,23 +137,33 @@ void Press(THeadlessBackend& backend, TApplication& app, const TReplayPress& pre
 
 }  // namespace
 
-TReplayOutcome PlayReplay(const TReplay& replay, std::uint64_t seed) {
+TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options) {
   TWorkingDir inData(replay.dataDir);
   THeadlessBackend backend;
+  if (options.outerSize) backend.outerSize = *options.outerSize;
   TApplication app(backend);
   TKelvaro* game = nullptr;
   app.Initialize();
   app.CreateForm(game);
-  game->Random.SetSeed(seed);
+  game->Random.SetSeed(options.seed);
+  app.ShowMainForm();
+  TReplayWatcher idle;
+  TReplayWatcher& watcher = options.watcher ? *options.watcher : idle;
   TReplayOutcome outcome;
   std::size_t next = 0;
+  auto press = [&](const TReplayPress& p) {
+    watcher.BeforePress(p, *game);
+    Press(backend, app, p);
+  };
   for (int frame = 0; frame < replay.frames; ++frame) {
-    while (next < replay.presses.size() && replay.presses[next].frame == frame) Press(backend, app, replay.presses[next++]);
-    const bool playing = game->State == gsPlay;
+    while (next < replay.presses.size() && replay.presses[next].frame == frame) press(replay.presses[next++]);
+    const std::int32_t before = game->State;
     app.ProcessTurn();
-    if (playing) outcome.path.emplace_back(game->Ball.X, game->Ball.Y);
+    if (before == gsPlay) outcome.path.emplace_back(game->Ball.X, game->Ball.Y);
+    watcher.AfterFrame(frame, before, *game);
   }
-  while (next < replay.presses.size()) Press(backend, app, replay.presses[next++]);
+  while (next < replay.presses.size()) press(replay.presses[next++]);
+  watcher.AtEnd(*game, backend);
   outcome.state = game->State;
   outcome.stageIndex = game->StageIndex;
   outcome.ballX = game->Ball.X;

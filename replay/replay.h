@@ -50,9 +50,28 @@ TReplay ParseReplay(const std::string& text, const std::filesystem::path& replay
 TReplay LoadReplay(const std::filesystem::path& file);
 std::string FormatReplay(const TReplay& replay);
 
-// Starts the game in the replay's data folder, plays it and reports where it
-// ended. The crash screen's generator is seeded with `seed`.
-TReplayOutcome PlayReplay(const TReplay& replay, std::uint64_t seed = 1);
+class TKelvaro;
+class THeadlessBackend;
+
+// Looks on while a replay plays, for tools that want more than where it ended.
+class TReplayWatcher {
+ public:
+  virtual ~TReplayWatcher() = default;
+  virtual void BeforePress(const TReplayPress&, const TKelvaro&) {}
+  virtual void AfterFrame(int /*frame*/, std::int32_t /*stateBefore*/, const TKelvaro&) {}
+  // The game and its backend as the replay leaves them, before they go.
+  virtual void AtEnd(const TKelvaro&, const THeadlessBackend&) {}
+};
+
+struct TReplayOptions {
+  std::uint64_t seed = 1;                 // the crash screen's generator
+  std::optional<TSize> outerSize;         // the window's outer size, if not the headless default
+  TReplayWatcher* watcher = nullptr;
+};
+
+// Starts the game in the replay's data folder, shows its window as the real
+// loop does, plays the presses in their frames and reports where it ended.
+TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options = {});
 
 // The name of a state value ("gsPlay" ...) and back; -1 for an unknown name.
 std::string StateName(std::int32_t state);

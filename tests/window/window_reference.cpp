@@ -41,25 +41,6 @@ constexpr std::uint64_t kCrashSeed = 1;  // the replay tests' seed, so the crash
 // game's Buffer is 450 x 450; the headless one is made the same.
 constexpr TSize kOuterUnderXvfb{450, 450};
 
-class TWorkingDir {
- public:
-  explicit TWorkingDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-  ~TWorkingDir() { fs::current_path(previous_); }
-  TWorkingDir(const TWorkingDir&) = delete;
-  TWorkingDir& operator=(const TWorkingDir&) = delete;
-
- private:
-  fs::path previous_;
-};
-
-// A press and its release, each handled as a turn of its own, as a click on
-// the real window arrives between two frames.
-void Press(THeadlessBackend& backend, TApplication& app, const TReplayPress& press) {
-  backend.PushPress(press.x + 25, press.y + 25, press.button);
-  backend.PushRelease(press.x + 25, press.y + 25, press.button);
-  while (!backend.events.empty()) app.ProcessTurn();
-}
-
 // PPM stores red, green, blue; the client area holds 0x00BBGGRR.
 void WritePpm(const TBitmap& picture, const fs::path& file) {
   std::ofstream out(file, std::ios::binary);
@@ -77,51 +58,23 @@ void WritePpm(const TBitmap& picture, const fs::path& file) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-// PlayReplay's loop, with the game kept until its picture is written: starts
-// the game as Run does (window painted and shown before the first turn),
-// plays the presses in their frames and writes the picture at the end.
-TReplayOutcome PlayAndPicture(const TReplay& replay, const fs::path& pictureFile) {
-  TReplayOutcome outcome;
-  TWorkingDir inData(replay.dataDir);
-  THeadlessBackend backend;
-  backend.outerSize = kOuterUnderXvfb;
-  TApplication app(backend);
-  TKelvaro* game = nullptr;
-  app.Initialize();
-  app.CreateForm(game);
-  game->Random.SetSeed(kCrashSeed);
-  app.ShowMainForm();
-  std::size_t next = 0;
-  for (int frame = 0; frame < replay.frames; ++frame) {
-    while (next < replay.presses.size() && replay.presses[next].frame == frame) {
-      Press(backend, app, replay.presses[next++]);
-    }
-    app.ProcessTurn();
-  }
-  while (next < replay.presses.size()) Press(backend, app, replay.presses[next++]);
-  WritePpm(game->ClientArea(), pictureFile);
-  outcome.state = game->State;
-  outcome.stageIndex = game->StageIndex;
-  outcome.ballX = game->Ball.X;
-  outcome.ballY = game->Ball.Y;
-  for (const auto& box : backend.errorBoxes) outcome.errorBoxes.push_back(box.text);
-  return outcome;
-}
+// Writes the client area as the replay leaves it, before the game goes.
+class TPictureAtEnd : public TReplayWatcher {
+ public:
+  explicit TPictureAtEnd(fs::path file) : file_(std::move(file)) {}
+  void AtEnd(const TKelvaro& game, const THeadlessBackend&) override { WritePpm(game.ClientArea(), file_); }
 
-// The picture is only worth comparing if it is the game the replay tests
-// play: PlayReplay, whose game is gone once it returns (hence the loop of
-// our own above), must end where this one did, and the replay's own
-// expectations must hold.
+ private:
+  fs::path file_;
+};
+
+// The picture is only worth comparing if the replay's own expectations hold.
 bool OutcomeHolds(const TReplay& replay, const TReplayOutcome& got) {
-  const TReplayOutcome replayed = PlayReplay(replay, kCrashSeed);
   bool holds = true;
   auto check = [&holds](bool ok, const std::string& what) {
     if (!ok) std::fprintf(stderr, "window_reference: %s\n", what.c_str());
     holds = holds && ok;
   };
-  check(got.state == replayed.state && got.stageIndex == replayed.stageIndex && got.ballX == replayed.ballX &&
-            got.ballY == replayed.ballY,
-        "PlayReplay ended elsewhere than the game pictured");
   if (replay.expectState) {
     check(*replay.expectState == got.state,
           "state " + StateName(got.state) + ", expected " + StateName(*replay.expectState));
@@ -140,7 +93,8 @@ bool OutcomeHolds(const TReplay& replay, const TReplayOutcome& got) {
 
 int PlayCommand(const fs::path& replayFile, const fs::path& pictureFile) {
   const TReplay replay = LoadReplay(replayFile);
-  const TReplayOutcome outcome = PlayAndPicture(replay, fs::absolute(pictureFile));
+  TPictureAtEnd picture(fs::absolute(pictureFile));
+  const TReplayOutcome outcome = PlayReplay(replay, {kCrashSeed, kOuterUnderXvfb, &picture});
   std::printf("state %s\nstage %d\nball %d %d\n", StateName(outcome.state).c_str(), outcome.stageIndex,
               outcome.ballX, outcome.ballY);
   for (const std::string& text : outcome.errorBoxes) std::printf("box %s\n", text.c_str());

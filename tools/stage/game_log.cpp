@@ -1,68 +1,35 @@
 #include "tools/stage/game_log.h"
 
-#include <filesystem>
-#include <stdexcept>
-
 #include "app/kelvaro.h"
-#include "platform/headless.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-// The data folder is the current directory for one play, since the game
-// finds its files by relative name.
-class TInFolder {
+// Writes down every press and frame as the replay plays them.
+class TLogger : public TReplayWatcher {
  public:
-  explicit TInFolder(const fs::path& dir) : previous_(fs::current_path()) {
-    std::error_code error;
-    fs::current_path(dir, error);
-    if (error) throw std::runtime_error("cannot enter the data folder " + dir.string() + ": " + error.message());
+  explicit TLogger(TGameLog& log) : log_(log) {}
+  void BeforePress(const TReplayPress& p, const TKelvaro& game) override {
+    log_.presses.push_back({p.frame, p.x, p.y, game.State, game.StageIndex});
   }
-  ~TInFolder() {
-    std::error_code ignored;
-    fs::current_path(previous_, ignored);
+  void AfterFrame(int frame, std::int32_t stateBefore, const TKelvaro& game) override {
+    log_.frames.push_back({frame, stateBefore, game.State, game.StageIndex, game.Ball.X, game.Ball.Y});
   }
-  TInFolder(const TInFolder&) = delete;
-  TInFolder& operator=(const TInFolder&) = delete;
 
  private:
-  fs::path previous_;
+  TGameLog& log_;
 };
-
-// Press and release, each handled as one turn of the loop, as a replay does.
-void Press(THeadlessBackend& backend, TApplication& app, const TReplayPress& press) {
-  backend.PushPress(press.x + 25, press.y + 25, press.button);
-  backend.PushRelease(press.x + 25, press.y + 25, press.button);
-  while (!backend.events.empty()) app.ProcessTurn();
-}
 
 }  // namespace
 
 TGameLog PlayAndLog(const TReplay& replay) {
-  const TInFolder inData(replay.dataDir);
-  THeadlessBackend backend;
-  TApplication app(backend);
-  TKelvaro* game = nullptr;
-  app.Initialize();
-  app.CreateForm(game);
-  game->Random.SetSeed(1);
   TGameLog log;
-  std::size_t next = 0;
-  auto press = [&](const TReplayPress& p) {
-    log.presses.push_back({p.frame, p.x, p.y, game->State, game->StageIndex});
-    Press(backend, app, p);
-  };
-  for (int frame = 0; frame < replay.frames; ++frame) {
-    while (next < replay.presses.size() && replay.presses[next].frame == frame) press(replay.presses[next++]);
-    const std::int32_t before = game->State;
-    app.ProcessTurn();
-    log.frames.push_back({frame, before, game->State, game->StageIndex, game->Ball.X, game->Ball.Y});
-  }
-  while (next < replay.presses.size()) press(replay.presses[next++]);
-  log.state = game->State;
-  log.stageIndex = game->StageIndex;
-  for (const auto& box : backend.errorBoxes) log.errorBoxes.push_back(box.text);
+  TLogger logger(log);
+  TReplayOptions options;
+  options.watcher = &logger;
+  const TReplayOutcome outcome = PlayReplay(replay, options);
+  log.state = outcome.state;
+  log.stageIndex = outcome.stageIndex;
+  log.errorBoxes = outcome.errorBoxes;
   return log;
 }
 
