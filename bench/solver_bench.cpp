@@ -11,26 +11,11 @@
 #include "tools/stage/solver.h"
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_text.h"
+#include "tools/stage/sample_stages.h"
 
 namespace {
 
-// Twelve planets spread over the field, the goal in the far corner: the
-// ball crashes at once without a press, and four presses clear it.
-const char* const TwelvePlanets = R"(
-planet 0   90  60  18 0
-planet 1  200  50  20 1
-planet 2  320  80  16 0
-planet 3   60 180  20 0
-planet 4  170 160  22 1
-planet 5  290 190  18 0
-planet 6  370 250  15 1
-planet 7   80 300  20 1
-planet 8  200 280  18 0
-planet 9  300 330  20 0
-planet 10 140 370  16 1
-planet 11 250 390  14 0
-goal 370 370 12
-)";
+const char* const TwelvePlanets = TwelvePlanetsStage;
 
 void RunSolver(benchmark::State& state, const TGameRecord& start) {
   const TStageModel model(start);

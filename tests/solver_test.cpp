@@ -16,6 +16,7 @@
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_text.h"
 #include "tools/stage/state_set.h"
+#include "tools/stage/sample_stages.h"
 
 namespace {
 
@@ -38,23 +39,7 @@ planet 1  325 368 23 1
 goal      218 172 10
 )";
 
-// Twelve planets; the ball crashes at once unless pressed, and the fewest
-// presses come close together at the start.
-const char* const Twelve = R"(
-planet 0   90  60  18 0
-planet 1  200  50  20 1
-planet 2  320  80  16 0
-planet 3   60 180  20 0
-planet 4  170 160  22 1
-planet 5  290 190  18 0
-planet 6  370 250  15 1
-planet 7   80 300  20 1
-planet 8  200 280  18 0
-planet 9  300 330  20 0
-planet 10 140 370  16 1
-planet 11 250 390  14 0
-goal 370 370 12
-)";
+const char* const Twelve = TwelvePlanetsStage;
 
 // What a model must get right beyond plain stages: Attract bytes above 1, a
 // planet in the ball's start column, overlapping planets, planets outside the
