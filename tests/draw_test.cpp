@@ -231,11 +231,7 @@ TEST_F(GameTest, ClosingScreenShowsFiveYellowLinesAndNoPlayfield) {
   for (int i = 0; i < 5; ++i) {
     const TSize box = CaptionBox(ClosingLines[i], sizes[i]);
     boxes.push_back({0, tops[i], box.cx, tops[i] + box.cy});
-    int yellow = 0;
-    for (int y = tops[i]; y < tops[i] + box.cy; ++y) {
-      for (int x = 0; x < box.cx; ++x) yellow += Shown(x, y) == clYellow;
-    }
-    EXPECT_GT(yellow, 20) << "line " << i + 1;
+    EXPECT_GT(CountShown(clYellow, 0, tops[i], box.cx, tops[i] + box.cy), 20) << "line " << i + 1;
   }
   EXPECT_EQ(boxes[1].Bottom, 90) << "15-point lines are 20 pixels tall";
   for (int y = 0; y < 400; ++y) {
@@ -364,13 +360,7 @@ TEST_F(GameTest, FrameOrderAroundStateChanges) {
   TKelvaro& game = Start();
   Press(200, 200);
   const TSize ready = CaptionBox("Ready?", 30);
-  auto aquaInReadyBox = [&] {
-    int n = 0;
-    for (int y = 0; y < ready.cy; ++y) {
-      for (int x = 0; x < ready.cx; ++x) n += Shown(x, y) == clAqua;
-    }
-    return n;
-  };
+  auto aquaInReadyBox = [&] { return CountShown(clAqua, 0, 0, ready.cx, ready.cy); };
   for (int frame = 1; frame <= 30; ++frame) {
     Frames(1);
     EXPECT_GT(aquaInReadyBox(), 0) << "frame " << frame << " of the countdown shows Ready?";
@@ -380,17 +370,9 @@ TEST_F(GameTest, FrameOrderAroundStateChanges) {
   EXPECT_EQ(aquaInReadyBox(), 0);
   while (game.State == gsPlay) Frames(1);
   ASSERT_EQ(game.State, gsBomb);
-  int lit = 0;
-  for (int y = 0; y < 400; ++y) {
-    for (int x = 0; x < 400; ++x) lit += Shown(x, y) != clBlack;
-  }
-  EXPECT_EQ(lit, 0) << "the crash frame is all black";
+  EXPECT_EQ(CountShown(clBlack, 0, 0, 400, 400), 400 * 400) << "the crash frame is all black";
   Frames(1);
-  int grey = 0;
-  for (int y = 100; y < 400; ++y) {
-    for (int x = 0; x < 400; ++x) grey += Shown(x, y) == clGray;
-  }
-  EXPECT_GT(grey, 1000) << "the next frame shows the bars";
+  EXPECT_GT(CountShown(clGray, 0, 100, 400, 400), 1000) << "the next frame shows the bars";
 }
 
 TEST_F(GameTest, GoalFrameShowsThePlayfieldWithoutACaption) {
@@ -405,13 +387,7 @@ TEST_F(GameTest, GoalFrameShowsThePlayfieldWithoutACaption) {
   while (game.State == gsPlay) Frames(1);
   ASSERT_EQ(game.State, gsComplete);
   const TSize complete = CaptionBox("Complete!!", 30);
-  auto yellow = [&] {
-    int n = 0;
-    for (int y = 0; y < complete.cy; ++y) {
-      for (int x = 0; x < complete.cx; ++x) n += Shown(x, y) == clYellow;
-    }
-    return n;
-  };
+  auto yellow = [&] { return CountShown(clYellow, 0, 0, complete.cx, complete.cy); };
   EXPECT_EQ(yellow(), 0);
   EXPECT_EQ(Shown(30, 20), clBlue) << "the goal is drawn";
   Frames(1);

@@ -124,6 +124,15 @@ class GameTest : public ::testing::Test {
   }
   // The playfield as shown: the client area's pixel at playfield (x, y).
   TColor Shown(int x, int y) { return Game().ClientArea().Pixel(x + 25, y + 25); }
+  // How many shown playfield pixels of the box x1 <= x < x2, y1 <= y < y2
+  // have the colour.
+  int CountShown(TColor colour, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y) {
+      for (int x = x1; x < x2; ++x) n += Shown(x, y) == colour;
+    }
+    return n;
+  }
 };
 
 }  // namespace fixtures

@@ -12,23 +12,7 @@ reference=$KELVARO_BUILD_DIR/tests/window/window_reference
 # --- Data ---------------------------------------------------------------------
 # A 449 x 449 background in which every pixel has its own colour, so a band
 # that is shifted or cut off shows in the pixels compared.
-write_background() {
-  python3 - "$1" <<'EOF'
-import struct, sys
-width = height = 449
-stride = (width * 3 + 3) // 4 * 4
-rows = []
-for y in range(height - 1, -1, -1):  # bottom-up
-    row = bytearray()
-    for x in range(width):
-        row += bytes(((x * 5 + y) & 255, (y * 3) & 255, (x * 7) & 255))  # blue, green, red
-    rows.append(bytes(row) + bytes(stride - width * 3))
-pixels = b"".join(rows)
-header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
-header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-open(sys.argv[1], "wb").write(header + pixels)
-EOF
-}
+write_background() { write_bmp "$1" 449 449 "x * 5 + y" "y * 3" "x * 7"; }
 background_colour() { # x y: the colour of the picture above, as 0xBBGGRR
   printf '0x%06X' $(((($1 * 5 + $2) & 255) << 16 | (($2 * 3) & 255) << 8 | (($1 * 7) & 255)))
 }

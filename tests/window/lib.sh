@@ -45,6 +45,8 @@
 #   move_pointer WID X Y           move to client (X, Y); may lie outside the window
 #   button_down BUTTON / button_up BUTTON   press or release where the pointer is
 # Pictures
+#   write_bmp FILE W H B G R       a 24-bit bitmap, channels as python expressions of x, y
+#   box_text_width FILE            width of the text line in an error box's snapshot
 #   snapshot WID NAME              capture the window's client area; prints the file
 #   pixel FILE X Y                 the colour of one pixel, as 0xBBGGRR
 #   check_pixels FILE              reads "X Y 0xBBGGRR" lines from stdin; fails listing
@@ -298,4 +300,38 @@ expect_line() {
   line=$(sed -n "${next}p" "$file")
   LINES_CHECKED[$name]=$next
   [ "$line" == "$text" ] || fail "$name line $next: got '$line', expected '$text'"
+}
+
+# write_bmp FILE WIDTH HEIGHT B G R: a 24-bit bottom-up Windows bitmap whose
+# pixel (x, y) has the blue, green and red given as python expressions of x
+# and y (each taken & 255).
+write_bmp() {
+  python3 - "$@" <<'EOF'
+import struct, sys
+name, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+pixel = eval("lambda x, y: (" + ", ".join("(%s) & 255" % e for e in sys.argv[4:7]) + ")")
+stride = (width * 3 + 3) // 4 * 4
+rows = []
+for y in range(height - 1, -1, -1):  # bottom-up
+    row = bytearray()
+    for x in range(width):
+        row += bytes(pixel(x, y))
+    rows.append(bytes(row) + bytes(stride - width * 3))
+pixels = b"".join(rows)
+header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(name, "wb").write(header + pixels)
+EOF
+}
+
+# box_text_width FILE: the width in pixels of the text line drawn in an error
+# box's snapshot (above its button), 0 when it shows no text.
+box_text_width() {
+  python3 -c "$_PPM_READER"'
+image = read_ppm(sys.argv[1])
+width, height, _ = image
+text, border = 0xCDCFD1, 0x81878C  # the box text colour and the button border
+button_top = min(y for y in range(height) for x in range(width) if colour(image, x, y) == border)
+columns = [x for x in range(width) if any(colour(image, x, y) == text for y in range(button_top))]
+print(max(columns) - min(columns) + 1 if columns else 0)' "$1"
 }

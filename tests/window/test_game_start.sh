@@ -98,15 +98,8 @@ assert_eq "$(map_states)" "IsUnMapped IsViewable " "map states of the windows ca
 
 # "ファイル Bk.bmp は開けません." spans some 230 pixels in the box; without
 # Japanese glyphs only "Bk.bmp ." would show, some 50.
-python3 -c "$_PPM_READER"'
-image = read_ppm(sys.argv[1])
-width, height, _ = image
-text, border = 0xCDCFD1, 0x81878C  # the box text colour and the button border
-button_top = min(y for y in range(height) for x in range(width) if colour(image, x, y) == border)
-columns = [x for x in range(width) if any(colour(image, x, y) == text for y in range(button_top))]
-assert columns and max(columns) - min(columns) + 1 >= 180, "box text %d pixels wide" % (
-    max(columns) - min(columns) + 1 if columns else 0)
-' "$(snapshot "$box" box)" || fail "the start-up box does not show the Japanese text"
+text_width=$(box_text_width "$(snapshot "$box" box)")
+[ "$text_width" -ge 180 ] || fail "the start-up box does not show the Japanese text (text $text_width pixels wide)"
 sleep 0.5
 assert_eq "$(map_states)" "IsUnMapped IsViewable " "map states after the box stood open for a while"
 pass "without Bk.bmp the error box comes first, the game window stays unmapped"

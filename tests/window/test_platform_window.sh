@@ -16,21 +16,7 @@ start_xvfb
 
 # A 24-bit background a little larger than Image1 (449 x 449), so the picture
 # must be cut off there and the window colour show in the last column and row.
-python3 - "$SCRATCH/background.bmp" <<'EOF'
-import struct, sys
-width, height = 452, 451
-stride = (width * 3 + 3) // 4 * 4
-rows = []
-for y in range(height - 1, -1, -1):  # bottom-up
-    row = bytearray()
-    for x in range(width):
-        row += bytes(((x + y) & 255, (y * 7) & 255, (x * 3) & 255))  # blue, green, red
-    rows.append(bytes(row) + bytes(stride - width * 3))
-pixels = b"".join(rows)
-header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
-header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-open(sys.argv[1], "wb").write(header + pixels)
-EOF
+write_bmp "$SCRATCH/background.bmp" 452 451 "x + y" "y * 7" "x * 3"
 
 # The probe runs under the "C" locale: the error box must still show its
 # Japanese text.
@@ -139,15 +125,6 @@ pass "the held left button keeps the pointer, outside the window too"
 # The box of a press error: caption = the program's title, text with a full
 # stop, in Japanese. No frame runs while it is open; presses on the game
 # window meanwhile are dropped.
-box_text_width() { # the width of the text line drawn in the box, in pixels
-  python3 -c "$_PPM_READER"'
-image = read_ppm(sys.argv[1])
-width, height, _ = image
-text, border = 0xCDCFD1, 0x81878C  # the box text colour and the button border
-button_top = min(y for y in range(height) for x in range(width) if colour(image, x, y) == border)
-columns = [x for x in range(width) if any(colour(image, x, y) == text for y in range(button_top))]
-print(max(columns) - min(columns) + 1 if columns else 0)' "$1"
-}
 
 # "ファイル Bk.bmp は開けません." is about 230 pixels wide in the box's font;
 # without Japanese glyphs only "Bk.bmp ." would show, some 50 pixels, and
