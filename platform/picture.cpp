@@ -75,7 +75,8 @@ TBytes ReadWholeFile(const std::string& fileName) {
 }
 
 // Little-endian fields; the caller has checked that they lie in the file.
-std::uint32_t Read16(const TBytes& bytes, std::uint64_t at) {
+std::uint32_t Read16(const TBytes& bytes, std::uint64_t offset) {
+  const auto at = static_cast<std::size_t>(offset);  // inside the file, so it fits any size_t
   return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
@@ -166,8 +167,8 @@ void ReadPalette(const TBytes& bytes, const THeaderFields& fields, std::uint64_t
   if (at + entries * entryBytes > bytes.size()) throw EInvalidGraphic();
   layout.palette.resize(static_cast<std::size_t>(entries));
   for (std::uint64_t i = 0; i < entries; ++i) {
-    const std::uint64_t entry = at + i * entryBytes;
-    layout.palette[i] = TColor{bytes[entry + 2]} | TColor{bytes[entry + 1]} << 8 | TColor{bytes[entry]} << 16;
+    const auto entry = static_cast<std::size_t>(at + i * entryBytes);
+    layout.palette[static_cast<std::size_t>(i)] = TColor{bytes[entry + 2]} | TColor{bytes[entry + 1]} << 8 | TColor{bytes[entry]} << 16;
   }
 }
 
@@ -195,7 +196,7 @@ void ReadChannels(const TBytes& bytes, const THeaderFields& fields, TLayout& lay
   if (fields.compression == kBitFields) {
     const std::uint64_t at = kFileHeaderBytes + 40;
     if (at + 12 > bytes.size()) throw EInvalidGraphic();
-    for (std::uint64_t i = 0; i < 3; ++i) masks[i] = Read32(bytes, at + 4 * i);
+    for (std::size_t i = 0; i < 3; ++i) masks[i] = Read32(bytes, at + 4 * i);
   }
   for (std::size_t i = 0; i < 3; ++i) layout.channels[i] = MakeChannel(masks[i], fields.bitCount);
 }

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <langinfo.h>
 #include <locale.h>
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -212,7 +214,11 @@ bool TSdlBackend::TImpl::PresentOnce(const TBitmap& client, const SDL_Rect& box)
 
 // The kernel may let a sleep overrun by its timer slack (50 us by default);
 // the frame's 50 ms pause is the game's pacing, so ask for the least slack.
-TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) {
+#ifdef __linux__
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
+}
 
 TSdlBackend::~TSdlBackend() {
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
@@ -303,14 +309,15 @@ void TSdlBackend::Sleep(int milliseconds) {
 // display) leaves the error on standard error instead.
 void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
   impl_->SuspendAutoCapture();
-  // Before the window is first shown the box has no parent to centre on.
-  SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
-  bool shown = false;
-  {
-    TUtf8MessageBoxLocale utf8;
-    shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
-  }
+  const bool shown = ShowModalBox(caption, text);
   if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   if (impl_->videoStarted) impl_->DropInputOfBox();
   impl_->ResumeAutoCaptureOnceReleased();
+}
+
+bool TSdlBackend::ShowModalBox(const std::string& caption, const std::string& text) {
+  // Before the window is first shown the box has no parent to centre on.
+  SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
+  TUtf8MessageBoxLocale utf8;
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
 }

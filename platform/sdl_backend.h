@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "backend.h"
 
@@ -18,6 +19,12 @@ class TSdlBackend : public TBackend {
   void Present(const TBitmap& client, const TRect& box) override;
   void Sleep(int milliseconds) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
+
+ protected:
+  // Shows the stop box and blocks until it is dismissed; false when it could
+  // not be shown. ShowErrorBox calls it between taking the pointer back from
+  // the window and dropping the input that arrived meanwhile.
+  virtual bool ShowModalBox(const std::string& caption, const std::string& text);
 
  private:
   struct TImpl;

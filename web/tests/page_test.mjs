@@ -1,0 +1,174 @@
+// The game on its page in a real Chromium: its pictures against the Linux
+// build's, presses of every button, the whole game played from the winning
+// replays, the page's error box, and files dropped onto the page.
+//
+//   KELVARO_SITE=build-web/site KELVARO_NATIVE_BUILD=build KELVARO_SOURCE_DIR=. \
+//     node --test web/tests/page_test.mjs
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { readFileSync } from "node:fs";
+import {
+  SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels,
+  pixelAt, linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64,
+} from "./browser.mjs";
+
+const source = required("KELVARO_SOURCE_DIR");
+const data = path.join(source, "data");
+const replays = path.join(source, "tests/replays");
+let server, browser;
+
+before(async () => {
+  server = await serve(required("KELVARO_SITE"));
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// A replay of `lines` on `folder` for the Linux build's picture.
+function replayOn(folder, lines) { return `data ${folder}\n${lines.join("\n")}\n`; }
+
+function assertSamePicture(actual, expected, what) {
+  const differ = differences(actual, expected);
+  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
+}
+
+async function dismissErrorBox(page) {
+  await page.click("#error-ok");
+  await page.waitForFunction(() => !document.getElementById("error-box").open, { timeout: 5000 });
+}
+
+// Client pixel of a playfield point, for real presses through the browser.
+async function pressAt(page, x, y, button) {
+  const rect = await page.$eval("#canvas", canvas => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / 450 };
+  });
+  await page.mouse.click(rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale,
+                         { button });
+}
+
+test("the title is the Linux build's picture, band and playfield alike", async () => {
+  const page = await openGame(browser, server.url);
+  await waitFrames(page, 3);
+  const expected = linuxPicture(replayOn(data, ["frames 3", "expect state gsTitle"]));
+  assertSamePicture(await canvasPixels(page), expected.pixels, "title");
+  assert.equal(await page.title(), "Kelvaro");
+  assert.deepEqual(page.kelvaroErrors, []);
+  await page.close();
+});
+
+// Stage 1's small planet at (360, 79) attracts: red until pressed, then green.
+const SMALL_PLANET = { x: 360, y: 79 };
+const RED = [255, 0, 0], GREEN = [0, 255, 0];
+
+for (const button of ["left", "right", "middle"]) {
+  test(`a ${button} press leaves the title and flips a planet in play`, async () => {
+    const page = await openGame(browser, server.url);
+    await waitFrames(page, 2);
+    await pressAt(page, 200, 200, button);
+    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 3);
+    const ready = linuxPicture(replayOn(data, ["press 0 200 200", "frames 3", "expect state gsReady"]));
+    assertSamePicture(await canvasPixels(page), ready.pixels, "Ready?");
+    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 32);
+    const planet = [SMALL_PLANET.x + FIELD_AT, SMALL_PLANET.y + FIELD_AT];
+    assert.deepEqual(pixelAt(await canvasPixels(page), ...planet), RED);
+    await pressAt(page, SMALL_PLANET.x, SMALL_PLANET.y, button);
+    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 2);
+    assert.deepEqual(pixelAt(await canvasPixels(page), ...planet), GREEN);
+    assert.equal(await page.evaluate(() => window.kelvaro.errorBoxes.length), 0);
+    await page.close();
+  });
+}
+
+test("a press after a crash tries the stage again", async () => {
+  const crash = path.join(replays, "crash");
+  const files = { "Bk.bmp": fileAsBase64(path.join(crash, "Bk.bmp")), "St2.txt": fileAsBase64(path.join(crash, "St2.txt")) };
+  // The crash comes on the 42nd step after the 30 frames of "Ready?".
+  const page = await openGame(browser, server.url, { files, presses: [{ frame: 0, x: 200, y: 200, button: 0 }] });
+  await waitFrames(page, 80);
+  const bomb = await canvasPixels(page);
+  const playfieldDrawn = linuxPicture(replayOn(crash, ["press 0 200 200", "frames 20"])).pixels;
+  assert.notEqual(differences(bomb, playfieldDrawn).length, 0, "the crash screen shows");
+  await pressAt(page, 10, 10, "right");
+  await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 3);
+  assertSamePicture(await canvasPixels(page), playfieldDrawn, "Ready? again, the ball back at the start");
+  await page.close();
+});
+
+test("the whole game plays to the closing screen from the winning replay", async () => {
+  const file = path.join(replays, "stages/whole_game.replay");
+  const replay = readReplay(file);
+  const page = await openGame(browser, server.url, { presses: replay.presses });
+  await waitFrames(page, replay.frames + 2, 300000);
+  const expected = linuxPicture(readFileSync(file, "utf8").replace(/^data .*$/m, `data ${replay.data}`));
+  assert.ok(expected.said.includes("state gsAllClear"), expected.said.join(" | "));
+  assertSamePicture(await canvasPixels(page), expected.pixels, "closing screen");
+  assert.deepEqual(page.kelvaroErrors, []);
+  await page.close();
+});
+
+test("without Bk.bmp the page's box says so before any frame, and stops the frames", async () => {
+  const page = await openGame(browser, server.url, { files: { "Bk.bmp": "" } });
+  await waitErrorBox(page);
+  const expected = linuxPictureWith(data, { "Bk.bmp": null }, ["frames 1"]);
+  const box = await page.evaluate(() => ({
+    caption: document.getElementById("error-caption").textContent,
+    text: document.getElementById("error-text").textContent,
+    buttons: document.querySelectorAll("#error-box button").length,
+    icon: document.querySelector("#error-box svg").getAttribute("aria-label"),
+  }));
+  assert.deepEqual(box, { caption: "Kelvaro", text: "ファイル Bk.bmp は開けません.", buttons: 1, icon: "Stop" });
+  assert.ok(expected.said.some(line => line === "box " + box.text), expected.said.join(" | "));
+  await new Promise(resolve => setTimeout(resolve, 400));
+  assert.equal(await page.evaluate(() => window.kelvaro.frames), 0, "no frame runs while the box is open");
+  await dismissErrorBox(page);
+  await waitFrames(page, 3);
+  // The window colour where the background would be.
+  const pixels = await canvasPixels(page);
+  assert.deepEqual(pixelAt(pixels, 5, 5), pixelAt(pixels, SIDE - 1, SIDE - 1));
+  await page.close();
+});
+
+// Drops files onto the page as a player's file manager would.
+async function drop(page, files) {
+  await page.evaluate(async files => {
+    const transfer = new DataTransfer();
+    for (const [name, base64] of files) {
+      transfer.items.add(new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], name));
+    }
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+}
+
+test("a dropped stage file and background restart the game, which plays them", async () => {
+  const quick = path.join(replays, "quick");
+  const replay = readReplay(path.join(replays, "title_to_goal.replay"));
+  const page = await openGame(browser, server.url);
+  await waitFrames(page, 5);
+  await page.evaluate(presses => { window.kelvaroPresses = presses; }, replay.presses);
+  await drop(page, [["St2.txt", fileAsBase64(path.join(quick, "St2.txt"))], ["my-picture.BMP", fileAsBase64(path.join(quick, "Bk.bmp"))]]);
+  await page.waitForFunction(() => window.kelvaro.frames < 5, { timeout: 10000, polling: 10 });
+  await waitFrames(page, replay.frames + 2);
+  const expected = linuxPicture(replayOn(quick, [...replay.presses.map(p => `press ${p.frame} ${p.x} ${p.y}`),
+                                                 `frames ${replay.frames + 2}`]));
+  assertSamePicture(await canvasPixels(page), expected.pixels, "the dropped stage cleared");
+  await page.close();
+});
+
+test("a dropped file that is no stage gets the game's own text for such a file", async () => {
+  const page = await openGame(browser, server.url);
+  await waitFrames(page, 3);
+  const notes = Buffer.from("not a stage at all\n");
+  await drop(page, [["notes.pdf", notes.toString("base64")]]);
+  await waitErrorBox(page);
+  const text = await page.$eval("#error-text", node => node.textContent);
+  const expected = linuxPictureWith(data, { "St2.txt": notes }, ["frames 1"]);
+  assert.ok(expected.said.includes("box " + text), `page said ${text}; Linux said ${expected.said.join(" | ")}`);
+  const layout = await page.evaluate(() => document.body.children.length);
+  await dismissErrorBox(page);
+  assert.equal(await page.evaluate(() => document.body.children.length), layout, "nothing else on the page changes");
+  await page.close();
+});

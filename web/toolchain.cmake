@@ -1,0 +1,6 @@
+# The browser build: emscripten's own platform file, with SDL2 and FreeType
+# from the third-party cache (scripts/third-party/build-wasm prints the
+# folder; pass it as KELVARO_WASM_PREFIX) and node as the emulator that runs
+# the test programs. scripts/web configures with this file.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/node CACHE FILEPATH "Runs wasm test programs")
+include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
