@@ -95,9 +95,10 @@ export function readReplay(file) {
 
 export function fileAsBase64(file) { return readFileSync(file).toString("base64"); }
 
-// Opens the page with the presses armed; resolves when frame 0 has come.
-export async function openGame(browser, url, { presses = [], files = {} } = {}) {
+// Opens the page with the presses armed, on a touch screen if asked.
+export async function openGame(browser, url, { presses = [], files = {}, touch = false } = {}) {
   const page = await browser.newPage();
+  if (touch) await page.setViewport({ width: 800, height: 600, hasTouch: true });
   const errors = [];
   page.on("pageerror", error => errors.push(error.message));
   await page.evaluateOnNewDocument(preparePage, { presses, files });

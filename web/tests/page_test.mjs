@@ -40,14 +40,16 @@ async function dismissErrorBox(page) {
   await page.waitForFunction(() => !document.getElementById("error-box").open, { timeout: 5000 });
 }
 
-// Client pixel of a playfield point, for real presses through the browser.
+// A real press through the browser at a playfield point: a mouse button,
+// or a touch.
 async function pressAt(page, x, y, button) {
   const rect = await page.$eval("#canvas", canvas => {
     const r = canvas.getBoundingClientRect();
     return { left: r.left, top: r.top, scale: r.width / 450 };
   });
-  await page.mouse.click(rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale,
-                         { button });
+  const at = [rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale];
+  if (button === "touch") await page.touchscreen.tap(...at);
+  else await page.mouse.click(...at, { button });
 }
 
 test("the title is the Linux build's picture, band and playfield alike", async () => {
@@ -60,24 +62,55 @@ test("the title is the Linux build's picture, band and playfield alike", async (
   await page.close();
 });
 
-// Stage 1's small planet at (360, 79) attracts: red until pressed, then green.
-const SMALL_PLANET = { x: 360, y: 79 };
-const RED = [255, 0, 0], GREEN = [0, 255, 0];
-
-for (const button of ["left", "right", "middle"]) {
-  test(`a ${button} press leaves the title and flips a planet in play`, async () => {
-    const page = await openGame(browser, server.url);
+for (const [ratio, side] of [[1.5, 300], [2, 450]]) {
+  test(`at ${ratio} screen pixels a CSS pixel the canvas is ${side} CSS pixels and takes presses`, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
+    await page.goto(server.url);
     await waitFrames(page, 2);
-    await pressAt(page, 200, 200, button);
+    const size = await page.$eval("#canvas", canvas => [canvas.getBoundingClientRect().width, canvas.width]);
+    assert.deepEqual(size, [side, SIDE]);
+    await pressAt(page, 200, 200, "left");
     await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 3);
     const ready = linuxPicture(replayOn(data, ["press 0 200 200", "frames 3", "expect state gsReady"]));
     assertSamePicture(await canvasPixels(page), ready.pixels, "Ready?");
-    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 32);
-    const planet = [SMALL_PLANET.x + FIELD_AT, SMALL_PLANET.y + FIELD_AT];
-    assert.deepEqual(pixelAt(await canvasPixels(page), ...planet), RED);
+    await page.close();
+  });
+}
+
+// Stage 1's small planet at (360, 79), radius 15, attracts: drawn red until
+// pressed, then green.
+const SMALL_PLANET = { x: 360, y: 79, radius: 15 };
+const RED = [255, 0, 0], GREEN = [0, 255, 0];
+
+// How many pixels of the planet's box show a colour.
+function planetPixels(pixels, colour) {
+  let count = 0;
+  for (let y = SMALL_PLANET.y - SMALL_PLANET.radius; y <= SMALL_PLANET.y + SMALL_PLANET.radius; ++y) {
+    for (let x = SMALL_PLANET.x - SMALL_PLANET.radius; x <= SMALL_PLANET.x + SMALL_PLANET.radius; ++x) {
+      if (pixelAt(pixels, x + FIELD_AT, y + FIELD_AT).every((c, i) => c === colour[i])) ++count;
+    }
+  }
+  return count;
+}
+
+async function framesNow(page) { return page.evaluate(() => window.kelvaro.frames); }
+
+for (const button of ["left", "right", "middle", "touch"]) {
+  test(`a ${button} press leaves the title and flips a planet in play`, async () => {
+    const page = await openGame(browser, server.url, { touch: button === "touch" });
+    await waitFrames(page, 2);
+    await pressAt(page, 200, 200, button);
+    await waitFrames(page, (await framesNow(page)) + 3);
+    const ready = linuxPicture(replayOn(data, ["press 0 200 200", "frames 3", "expect state gsReady"]));
+    assertSamePicture(await canvasPixels(page), ready.pixels, "Ready?");
+    await waitFrames(page, (await framesNow(page)) + 32);
+    const before = await canvasPixels(page);
+    assert.ok(planetPixels(before, RED) > 0 && planetPixels(before, GREEN) === 0, "the planet attracts");
     await pressAt(page, SMALL_PLANET.x, SMALL_PLANET.y, button);
-    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 2);
-    assert.deepEqual(pixelAt(await canvasPixels(page), ...planet), GREEN);
+    await waitFrames(page, (await framesNow(page)) + 2);
+    const after = await canvasPixels(page);
+    assert.ok(planetPixels(after, GREEN) > 0 && planetPixels(after, RED) === 0, "the planet repels");
     assert.equal(await page.evaluate(() => window.kelvaro.errorBoxes.length), 0);
     await page.close();
   });

@@ -1,0 +1,26 @@
+# The unit, replay and headless tests compiled to wasm and run under node
+# through CTest's emulator: the game's own code on the headless backend, with
+# the page's face. What stays with the desktop build: the stage tool's tests
+# (libpng), the face lookup through fontconfig, and the tests that need what
+# wasm under node lacks: processes (the unreadable-file tests fork one that
+# gives up root), threads, named pipes, and a clock finer than a millisecond
+# (two crash screens seeded in the same millisecond are the same screen).
+add_subdirectory(googletest)
+file(GLOB NODE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
+list(FILTER NODE_TEST_SOURCES EXCLUDE REGEX "/(solver|stage_preview|stage_data|icon_and_background|text)_test\\.cpp$")
+add_executable(kelvaro_node_tests ${NODE_TEST_SOURCES})
+target_link_libraries(kelvaro_node_tests PRIVATE kelvaro_app kelvaro_replay gtest gtest_main)
+target_compile_definitions(kelvaro_node_tests PRIVATE
+  KELVARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  KELVARO_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+add_dependencies(kelvaro_node_tests site_files)
+# The replays and their data folders at the paths the tests name; the face
+# where the page keeps it.
+target_link_options(kelvaro_node_tests PRIVATE
+  -sALLOW_MEMORY_GROWTH -sENVIRONMENT=node -sEXIT_RUNTIME=1
+  "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/tests/replays@${PROJECT_SOURCE_DIR}/tests/replays"
+  "SHELL:--embed-file ${PROJECT_SOURCE_DIR}/data@${PROJECT_SOURCE_DIR}/data"
+  "SHELL:--embed-file ${FILES}/fonts@/fonts")
+include(GoogleTest)
+gtest_discover_tests(kelvaro_node_tests TEST_PREFIX node. DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300
+  TEST_FILTER -PictureLoad.UnreadableFileCannotBeOpened:LoadStage.UnreadableFileRaisesAccessDenied:FileNames.*:LoadStage.PipeReadsAsWhatWaitsInIt:LoadStage.FolderSwappedInAfterTheExistenceTestIsSilent:DrawBomb.UnseededFieldsDiffer)
