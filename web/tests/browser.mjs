@@ -41,7 +41,7 @@ export function launch() {
   return puppeteer.launch({
     executablePath: process.env.KELVARO_CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-timer-throttling",
+    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--disable-background-timer-throttling",
            "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows"],
   });
 }
