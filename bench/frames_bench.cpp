@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_game.h"
+#include "bench_game.h"
 
 namespace {
 
