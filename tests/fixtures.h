@@ -30,7 +30,8 @@ using harness::Bmp24;
 using harness::WriteBytes;
 using harness::WriteStage;
 
-inline TBody Planet(int x, int y, int radius, std::uint8_t attract) {
+// A planet as a stage file holds it; by default one a reset would make, at (x, y).
+inline TBody Planet(int x, int y, int radius = PlanetStartRadius, std::uint8_t attract = 1) {
   TBody body;
   body.X = x, body.Y = y, body.Radius = radius, body.Attract = attract;
   return body;
@@ -41,6 +42,10 @@ inline TBody Circle(int x, int y, int radius) { return Planet(x, y, radius, 0); 
 // The game form on the headless backend, in a scratch folder. A test writes
 // the data files it wants, then calls Start().
 class GameTest : public ::testing::Test {
+ public:
+  // The playfield as shown, for helpers outside the test body.
+  TColor ShownPixel(int x, int y) { return Shown(x, y); }
+
  protected:
   ScratchDir dir;
   harness::THeadlessGame run;
