@@ -6,10 +6,12 @@
 #
 #   kelvaro_headers(<target> <folder> [PRIVATE <name>...])
 #
-# Headers named after PRIVATE go into <target>'s private include folder
-# instead; the folder is also in KELVARO_PRIVATE_HEADERS_<target> for the
-# few targets that are meant to reach them. Where the system has no
-# symbolic links the headers are copied, and a configure refreshes them.
+# Headers named after PRIVATE are left out of the public folder. A private
+# folder holds every header of <target>, so a private header finds its
+# siblings by their bare names too; <target> itself sees it, and its path
+# is in KELVARO_PRIVATE_HEADERS_<target> for the few targets meant to reach
+# them. Where the system has no symbolic links the headers are copied, and
+# a configure refreshes them.
 function(kelvaro_headers target folder)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "PRIVATE")
   set(public ${PROJECT_BINARY_DIR}/include/${target})
@@ -19,9 +21,8 @@ function(kelvaro_headers target folder)
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   foreach(header ${headers})
     get_filename_component(name ${header} NAME)
-    if(name IN_LIST arg_PRIVATE)
-      file(CREATE_LINK ${header} ${private}/${folder}/${name} SYMBOLIC COPY_ON_ERROR)
-    else()
+    file(CREATE_LINK ${header} ${private}/${folder}/${name} SYMBOLIC COPY_ON_ERROR)
+    if(NOT name IN_LIST arg_PRIVATE)
       file(CREATE_LINK ${header} ${public}/${folder}/${name} SYMBOLIC COPY_ON_ERROR)
     endif()
   endforeach()

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/backend.h"
+#include "backend.h"
 
 class TSdlBackend : public TBackend {
  public:
