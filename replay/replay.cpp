@@ -141,6 +141,7 @@ TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options) 
   TWorkingDir inData(replay.dataDir);
   THeadlessBackend backend;
   if (options.outerSize) backend.outerSize = *options.outerSize;
+  backend.drawErrorBoxes = options.drawErrorBoxes;
   TApplication app(backend);
   TKelvaro* game = nullptr;
   app.Initialize();
