@@ -10,9 +10,12 @@
 
 namespace {
 
-// How long the box's loop waits for an event at most: SDL turns SIGTERM and
-// SIGINT into a quit request only when it next looks at its queue.
-constexpr int kWakeMilliseconds = 50;
+// The box's loop looks at the queue this often. It polls rather than waits:
+// with SDL's wait, a wake-up message to the destroyed box (X_SendEvent,
+// BadWindow) now and then ended the program through Xlib's error handler
+// once the box was gone. SDL also turns SIGTERM and SIGINT into a quit
+// request only when it next looks at its queue.
+constexpr Uint32 kPollMilliseconds = 10;
 
 TRect ToRect(const SDL_Rect& r) { return TRect{r.x, r.y, std::int64_t{r.x} + r.w, std::int64_t{r.y} + r.h}; }
 
@@ -123,7 +126,10 @@ TErrorBoxEnd TBoxWindow::Run(SDL_Window* owner, const std::function<void()>& rep
   const Uint32 boxId = SDL_GetWindowID(window_), ownerId = SDL_GetWindowID(owner);
   for (;;) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kWakeMilliseconds) == 0) continue;
+    if (SDL_PollEvent(&event) == 0) {
+      SDL_Delay(kPollMilliseconds);
+      continue;
+    }
     if (event.type == SDL_QUIT) return TErrorBoxEnd::QuitRequested;
     if (Dismisses(event)) return TErrorBoxEnd::Dismissed;
     if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_EXPOSED) continue;

@@ -15,6 +15,13 @@ real_display=$DISPLAY
 unused_display=":$(($(head -n1 "$SCRATCH/display") + 4000))"
 [ ! -e "/tmp/.X11-unix/X${unused_display#:}" ] || fail "display $unused_display is in use"
 
+close_inherited_files() {
+  local fd
+  for fd in $(ls /proc/$BASHPID/fd); do
+    [ "$fd" -le 2 ] || eval "exec $fd>&-"
+  done
+}
+
 # run_without_display NAME FD_LIMIT ENV...: runs the game for at most 5 s;
 # sets status, took (ms) and err (its standard error).
 run_without_display() {
@@ -22,7 +29,8 @@ run_without_display() {
   shift 2
   start=$EPOCHREALTIME
   status=0
-  (ulimit -n "$limit" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@" timeout 5 "$game") \
+  # Only the standard streams stay open, so the limit counts from 3.
+  (close_inherited_files && ulimit -n "$limit" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$@" timeout 5 "$game") \
     >"$SCRATCH/$name.out" 2>"$SCRATCH/$name.err" || status=$?
   took=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
   err=$(cat "$SCRATCH/$name.err")

@@ -213,7 +213,7 @@ pass "a start-up error box comes before the window, which then shows the window 
 # The close box ends the program.
 close_window "$wid"
 wait_exit "$startup_pid"
-assert_eq "$EXIT_STATUS" 0 "exit status after closing the window"
+assert_eq "$EXIT_STATUS" 0 "exit status after closing the window (its standard error: $(cat "$SCRATCH/startup.err"))"
 pass "closing the window ends the program"
 
 # --- No box at all ----------------------------------------------------------
