@@ -1,6 +1,7 @@
 // The real window on SDL2: the one window of the game, its mouse presses,
-// putting the composed client area on the screen, and the error box. Nothing
-// else in the program talks to SDL's video, events or message boxes.
+// putting the composed client area on the screen, and the error box (whose
+// window and loop live in error_box_x11.cpp). Nothing else in the program
+// talks to SDL's video or events.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
@@ -220,8 +221,8 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
   }
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   // Not resizable: SDL gives the window manager equal minimum and maximum
-  // sizes, so it offers no maximise box. Under a window manager the position
-  // is that of the frame's top-left corner.
+  // sizes, and the hints below take maximise away too. Under a window
+  // manager the position is that of the frame's top-left corner.
   impl_->window = SDL_CreateWindow(description.caption.c_str(), description.left, description.top,
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);

@@ -55,6 +55,7 @@
 #   picture_diff SHOT REF [quiet]  fails unless the two pictures are the same, pixel for pixel
 #   wait_picture WID REF WHAT [SECONDS]   waits until the window shows REF; prints the shot
 #   box_reference TEXT NAME        the picture of an error box showing TEXT, drawn headless
+#   probe_program                  the path of the window probe
 # Processes and the window manager
 #   children_of PID                the processes PID started
 #   start_openbox                  runs openbox, waits until it manages the screen
@@ -340,6 +341,13 @@ wait_picture() {
   fi
   cp "$shot" "$SCRATCH/matched.ppm"
   echo "$SCRATCH/matched.ppm"
+}
+
+# probe_program: the path of the window probe (tests/window/window_probe.cpp).
+probe_program() {
+  local probe=${KELVARO_BUILD_DIR:?}/tests/window/window_probe
+  [ -x "$probe" ] || fail "window_probe is not built: $probe"
+  echo "$probe"
 }
 
 # box_reference TEXT NAME [SCREEN_WIDTH SCREEN_HEIGHT]: the picture of an

@@ -9,8 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe=${KELVARO_BUILD_DIR:?}/tests/window/window_probe
-[ -x "$probe" ] || fail "window_probe is not built: $probe"
+probe=$(probe_program)
 
 start_xvfb
 

@@ -9,8 +9,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/game_lib.sh"
 
-probe=$KELVARO_BUILD_DIR/tests/window/window_probe
-[ -x "$probe" ] || fail "window_probe is not built: $probe"
+probe=$(probe_program)
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/packages/test)"
 
 start_xvfb
