@@ -18,6 +18,7 @@ constexpr int kBandHeight = 42;
 constexpr int kButtonWidth = 75, kButtonHeight = 23;
 constexpr int kButtonRight = 12;  // from the box's right edge
 constexpr int kSmallestWidth = 180;
+constexpr int kLeading = 3;  // between the cells of two lines
 // Room a window manager's frame and title bar take around the box.
 constexpr int kFrameWidth = 16, kFrameHeight = 40;
 
@@ -186,12 +187,13 @@ TErrorBoxLayout LayOutErrorBox(const std::string& text, TSize screen) {
   // Lines no wider than three quarters of the screen, as a message box is.
   const int wrap = std::max(std::min(largest.cx, screen.cx * 3 / 4) - kTextLeft - kMargin, 1);
   TErrorBoxLayout layout;
-  layout.lineHeight = std::max(measure.LineHeight(), 1);
+  layout.lineHeight = std::max(measure.LineHeight(), 1) + kLeading;
   const int roomForLines = largest.cy - kBandHeight - 2 * kMargin;
   const auto limit = static_cast<std::size_t>(std::max(roomForLines / layout.lineHeight, 1));
   layout.lines = WrapText(text, measure, wrap, limit);
 
-  const int textHeight = static_cast<int>(layout.lines.size()) * layout.lineHeight;
+  // From the first cell's top to the last cell's bottom.
+  const int textHeight = static_cast<int>(layout.lines.size()) * layout.lineHeight - kLeading;
   const int content = std::max(kIconSize, textHeight);
   const int panelHeight = kMargin + content + kMargin;
   const int width = std::min(std::max(kTextLeft + WidestLine(layout.lines, measure) + kMargin, kSmallestWidth),

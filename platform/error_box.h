@@ -16,7 +16,7 @@ struct TErrorBoxLayout {
   TSize size;                      // the box's client area
   TRect icon;                      // the stop icon's 32 x 32 square
   int textLeft = 0, textTop = 0;   // the first line's cell
-  int lineHeight = 0;
+  int lineHeight = 0;              // from one line's top to the next
   std::vector<std::string> lines;  // the message, wrapped
   TRect button;                    // the OK button
   TRect panel;                     // the white part above the button's band

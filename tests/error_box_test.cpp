@@ -53,8 +53,12 @@ TEST(ErrorBoxLayout, ShortTextIsOneLineBesideTheIconAboveTheButton) {
   EXPECT_EQ(layout.size.cx, 68 + TextWidth(text) + 24);
   EXPECT_EQ(layout.icon, (TRect{24, 24, 56, 56}));
   EXPECT_GE(layout.textLeft, layout.icon.Right);
-  // The line is centred on the icon's height.
-  EXPECT_EQ(2 * layout.textTop + layout.lineHeight, layout.icon.Top + layout.icon.Bottom);
+  // The line's cell is centred on the icon's height.
+  TBitmap surface(1, 1);
+  surface.Canvas().Font.Size = 9;
+  const int cell = surface.Canvas().TextExtent(text).cy;
+  EXPECT_EQ(2 * layout.textTop + cell, layout.icon.Top + layout.icon.Bottom);
+  EXPECT_GT(layout.lineHeight, cell);  // lines are spaced a little apart
   EXPECT_EQ(layout.button.Right - layout.button.Left, 75);
   EXPECT_EQ(layout.button.Bottom - layout.button.Top, 23);
   EXPECT_GE(layout.button.Top, layout.panel.Bottom);
