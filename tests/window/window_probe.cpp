@@ -17,6 +17,7 @@
 #include <exception>
 #include <string>
 
+#include "app/kelvaro.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -28,7 +29,7 @@ std::string backgroundFile;
 std::string frameFile;
 std::string messageFile;
 
-constexpr int kFieldSize = 400;
+constexpr int kFieldSize = PaintBox1Bounds.Width;
 constexpr int kTriggerX = 395, kTriggerY = 395;
 constexpr int kLongTriggerX = 5, kLongTriggerY = 395;
 
@@ -74,11 +75,12 @@ std::string ReadMessage() {
   return text;
 }
 
-void SetBounds(TControl& control, int left, int top, int width, int height) {
-  control.Left = left;
-  control.Top = top;
-  control.Width = width;
-  control.Height = height;
+// The game form's own places, so the probe's window is laid out as the game's.
+void SetBounds(TControl& control, const TControlBounds& bounds) {
+  control.Left = bounds.Left;
+  control.Top = bounds.Top;
+  control.Width = bounds.Width;
+  control.Height = bounds.Height;
 }
 
 class TProbeForm : public TForm {
@@ -101,13 +103,13 @@ class TProbeForm : public TForm {
     Icon32 = &WindowIcon;
     Icon16 = &SmallIcon;
     Caption = "Kelvaro";
-    ClientWidth = 450;
-    ClientHeight = 450;
-    Left = 292;
-    Top = 120;
+    ClientWidth = KelvaroClientWidth;
+    ClientHeight = KelvaroClientHeight;
+    Left = KelvaroLeft;
+    Top = KelvaroTop;
     Color = clBtnFace;
-    SetBounds(Image1, 0, 0, 449, 449);
-    SetBounds(PaintBox1, 25, 25, 400, 400);
+    SetBounds(Image1, Image1Bounds);
+    SetBounds(PaintBox1, PaintBox1Bounds);
     InsertControl(Image1);
     InsertControl(PaintBox1);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };

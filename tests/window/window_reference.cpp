@@ -46,7 +46,7 @@ constexpr std::uint64_t kCrashSeed = 1;  // the replay tests' seed, so the crash
 
 // Without a window manager the outer size is the client size, so the real
 // game's Buffer is 450 x 450; the headless one is made the same.
-constexpr TSize kOuterUnderXvfb{450, 450};
+constexpr TSize kOuterUnderXvfb{KelvaroClientWidth, KelvaroClientHeight};
 // The screen of the window tests' X server, on which an error box is laid out.
 constexpr TSize kXvfbScreen{1024, 768};
 
