@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <initializer_list>
 #include <optional>
@@ -83,6 +84,23 @@ bool SetGameWindowHints(SDL_Window* window, const TBitmap* icon32, const TBitmap
   return true;
 }
 
+namespace {
+
+// The window manager keeps the client area where the program put it, rather
+// than its frame: the box's middle stays on the game window's middle.
+void KeepClientInPlace(const TX11Window& target) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  long supplied = 0;
+  XGetWMNormalHints(target.display, target.window, hints, &supplied);
+  hints->flags |= PWinGravity;
+  hints->win_gravity = StaticGravity;
+  XSetWMNormalHints(target.display, target.window, hints);
+  XFree(hints);
+}
+
+}  // namespace
+
 bool SetErrorBoxHints(SDL_Window* box, SDL_Window* owner) {
   const std::optional<TX11Window> target = X11WindowOf(box);
   if (!target) return false;
@@ -90,6 +108,7 @@ bool SetErrorBoxHints(SDL_Window* box, SDL_Window* owner) {
   SetAtoms(*target, "_NET_WM_STATE", {"_NET_WM_STATE_MODAL"});
   SetMotifHints(*target, kFunctionMove | kFunctionClose, kDecorBorder | kDecorTitle | kDecorMenu);
   SetAtoms(*target, "_NET_WM_ALLOWED_ACTIONS", {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE"});
+  KeepClientInPlace(*target);
   if (const std::optional<TX11Window> parent = X11WindowOf(owner)) {
     XSetTransientForHint(target->display, target->window, parent->window);
   }

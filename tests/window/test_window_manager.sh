@@ -86,7 +86,7 @@ read -r bx by bw bh <<<"$(window_geometry "$box")"
   fail "the box lies off the screen: $bw x $bh at ($bx, $by)"
 read -r gx gy gw gh <<<"$(window_geometry "$wid")"
 dx=$((bx + bw / 2 - gx - gw / 2)) dy=$((by + bh / 2 - gy - gh / 2))
-[ "${dx#-}" -le 30 ] && [ "${dy#-}" -le 30 ] || fail "the box is not over the game window's middle: off by ($dx, $dy)"
+[ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] || fail "the box is not over the game window's middle: off by ($dx, $dy)"
 wait_picture "$box" "$(box_reference "ファイル Bk.bmp は開けません." short)" "the box under openbox" >/dev/null
 pass "the box: framed, transient for the game window, over its middle ($dx, $dy off), no maximise, same picture"
 
