@@ -4,6 +4,8 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/web.h"
 
 namespace {
@@ -29,6 +31,9 @@ EM_ASYNC_JS(int, ShowPageErrorBox, (const char* caption, const char* text), {
 });
 
 TWebBackend::TWebBackend() {
+  // The SDL backend picks a desktop window system unless told otherwise; the
+  // page's is the canvas.
+  setenv("SDL_VIDEODRIVER", "emscripten", 1);
   // The link may be left from an earlier run of this page.
   unlink(kProgramLink);
   if (symlink(kProgramFile, kProgramLink) != 0) EM_ASM({ err('Kelvaro: cannot name the program file'); });
