@@ -10,6 +10,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -113,9 +114,11 @@ class TBlockArray {
 template <class T>
 class TScratchList {
  public:
-  // Empties the list, making room for at least bound entries.
+  // Empties the list, making room for at least bound entries. Room is only
+  // address space until it is filled, so it grows in large steps: mapping
+  // anew costs every thread of the process a flush of its address cache.
   void Reset(std::size_t bound) {
-    if (bound > items_.size()) items_ = TBigArray<T>(bound + bound / 4, TPages::Small);
+    if (bound > items_.size()) items_ = TBigArray<T>(std::max(bound, 2 * items_.size()), TPages::Small);
     size_ = 0;
   }
   // Makes the list count entries long, to be filled by index, by any thread.

@@ -56,8 +56,9 @@ inline TStatePlace PlaceOf(std::uint64_t key) {
 // remainder, the wait and a mark that the slot is taken. The slot a state
 // starts from depends on its remainder only, not on its waiting, so the same
 // ball and flags with other waits lie next to it and one look covers them
-// all. A full shard grows by half into a new table of its own: the old and
-// the new table of one shard are held at once, never those of the whole set.
+// all. A full shard grows by half (a small one fourfold) into a new table of
+// its own: the old and the new table of one shard are held at once, never
+// those of the whole set.
 class TStateShard {
   static_assert(std::endian::native == std::endian::little, "slots are read as the low bytes of a word");
 
@@ -134,13 +135,18 @@ class TStateShard {
   void Allocate(std::size_t slots) {
     const std::size_t bytes = MappedBytes(slots * SlotBytes + sizeof(std::uint64_t));
     bytes_ = TBigArray<unsigned char>(bytes);
+    // Written once now, as it will all be used: a page first met by a look
+    // would be mapped read-only and then remapped at the first insert, which
+    // makes every thread of the process flush its address cache.
+    std::memset(bytes_.data(), 0, bytes);
     capacity_ = (bytes - sizeof(std::uint64_t)) / SlotBytes;
   }
 
   void Grow() {
     TBigArray<unsigned char> old(std::move(bytes_));
     const std::size_t oldCapacity = capacity_;
-    Allocate(capacity_ + capacity_ / 2);
+    // Small tables grow fast: each new table is a call to the system.
+    Allocate(bytes_.Bytes() < HugePage / 2 ? 4 * capacity_ : capacity_ + capacity_ / 2);
     for (std::size_t k = 0; k < oldCapacity; ++k) {
       std::uint64_t value;
       std::memcpy(&value, old.data() + SlotBytes * k, sizeof value);

@@ -43,7 +43,15 @@ void TWorkers::WorkWhileTasksLeft(std::unique_lock<std::mutex>& lock) {
 
 void TWorkers::Run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
   if (crew_.empty() || tasks <= 1) {
-    for (std::size_t i = 0; i < tasks; ++i) task(i);
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < tasks; ++i) {
+      try {
+        task(i);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
