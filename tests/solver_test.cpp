@@ -458,6 +458,33 @@ TEST(StateSet, KeepsEveryStateThroughItsGrowth) {
   EXPECT_EQ(strangers, 0);
 }
 
+// One shard grown far past its small steps keeps every state, and its
+// table stays near two thirds full: about 9 bytes a state, never 12.
+TEST(StateSet, AShardGrowsByLittleOnceLarge) {
+  TStateShard shard;
+  std::mt19937_64 random(47);
+  // Remainders come scrambled, so they are taken in random order.
+  std::set<std::uint64_t> seen;
+  std::vector<std::uint64_t> remainders;
+  while (remainders.size() < 700'000) {
+    const std::uint64_t remainder = random() & ((std::uint64_t{1} << RemainderBits) - 1);
+    if (seen.insert(remainder).second) remainders.push_back(remainder);
+  }
+  std::size_t largest = 0;
+  for (const std::uint64_t remainder : remainders) {
+    ASSERT_TRUE(shard.Insert({0, remainder, 3}));
+    if (shard.Size() > 250'000) largest = std::max(largest, shard.Bytes() * 10 / shard.Size());
+  }
+  EXPECT_EQ(shard.Size(), remainders.size());
+  EXPECT_LE(largest, 100u) << "tenths of a byte a state";
+  EXPECT_LE(shard.Size() * 3, shard.Capacity() * 2);
+  for (const std::uint64_t remainder : remainders) {
+    ASSERT_TRUE(shard.Contains({0, remainder, 3}));
+    ASSERT_FALSE(shard.Contains({0, remainder, 2}));
+    ASSERT_FALSE(shard.InsertUnlessWaitedLess({0, remainder, 4}));
+  }
+}
+
 // A state is dropped only when the same ball and flags are known with as
 // much waiting or less.
 TEST(StateSet, DropsAStateOnlyWhenOneThatWaitsLessIsKnown) {

@@ -1,11 +1,14 @@
 // Zeroed arrays for the solver's large tables, straight from the system's
 // memory mapping, so that freeing one gives its memory back at once.
 //
-// An array of at least one huge page is asked for in huge pages and rounded
-// up to whole ones: the state set and the pull table are read at random, and
+// An array of at least one huge page starts on a huge page and is asked for
+// in huge pages: the state set and the pull table are read at random, and
 // with small pages nearly every read would also miss the address cache (the
-// TLB). A smaller array keeps small pages, so that many small shards of the
-// state set do not each hold a whole huge page.
+// TLB). Its tail beyond the last whole huge page stays in small pages, so an
+// array takes no more than its size rounded to a small page. A smaller array
+// keeps small pages, so that many small shards of the state set do not each
+// hold a whole huge page; so does a scratch list read in order, which should
+// take no more memory than it has filled.
 #pragma once
 
 #include <sys/mman.h>
@@ -22,12 +25,8 @@
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t SmallPage = std::size_t{4} << 10;
 
-// The bytes an array of this size really takes: whole huge pages from one
-// huge page on, whole small pages below.
-inline std::size_t MappedBytes(std::size_t bytes) {
-  const std::size_t page = bytes >= HugePage ? HugePage : SmallPage;
-  return (bytes + page - 1) / page * page;
-}
+// The bytes an array of this size really takes: whole small pages.
+inline std::size_t MappedBytes(std::size_t bytes) { return (bytes + SmallPage - 1) / SmallPage * SmallPage; }
 
 enum class TPages { Fit, Small };
 
@@ -38,7 +37,7 @@ class TBigArray {
  public:
   TBigArray() = default;
   explicit TBigArray(std::size_t count, TPages pages = TPages::Fit)
-      : count_(count), bytes_(pages == TPages::Small ? (count * sizeof(T) + SmallPage - 1) / SmallPage * SmallPage : MappedBytes(count * sizeof(T))) {
+      : count_(count), bytes_(MappedBytes(count * sizeof(T))) {
     if (bytes_ == 0) return;
     const bool huge = pages == TPages::Fit && bytes_ >= HugePage;
     // One huge page more than needed, so the array can start on a huge page.
@@ -130,6 +129,7 @@ class TScratchList {
   T& operator[](std::size_t i) { return items_[i]; }
   const T& operator[](std::size_t i) const { return items_[i]; }
   std::size_t size() const { return size_; }
+  std::size_t Room() const { return items_.size() * sizeof(T); }
   const T* begin() const { return items_.data(); }
   const T* end() const { return items_.data() + size_; }
 

@@ -56,9 +56,9 @@ inline TStatePlace PlaceOf(std::uint64_t key) {
 // remainder, the wait and a mark that the slot is taken. The slot a state
 // starts from depends on its remainder only, not on its waiting, so the same
 // ball and flags with other waits lie next to it and one look covers them
-// all. A full shard grows by half (a small one fourfold) into a new table of
-// its own: the old and the new table of one shard are held at once, never
-// those of the whole set.
+// all. A full shard grows by a quarter (a small one fourfold) into a new
+// table of its own: the old and the new table of one shard are held at once,
+// never those of the whole set.
 class TStateShard {
   static_assert(std::endian::native == std::endian::little, "slots are read as the low bytes of a word");
 
@@ -131,7 +131,7 @@ class TStateShard {
     if (++size_ * 3 > capacity_ * 2) Grow();
   }
 
-  // A table of at least this many slots, filling its pages.
+  // A table of at least this many slots, filling its last page.
   void Allocate(std::size_t slots) {
     const std::size_t bytes = MappedBytes(slots * SlotBytes + sizeof(std::uint64_t));
     bytes_ = TBigArray<unsigned char>(bytes);
@@ -143,10 +143,11 @@ class TStateShard {
   }
 
   void Grow() {
+    // Small tables grow fast: each new table is a call to the system.
+    const std::size_t slots = bytes_.Bytes() < HugePage / 2 ? 4 * capacity_ : capacity_ + capacity_ / 4;
     TBigArray<unsigned char> old(std::move(bytes_));
     const std::size_t oldCapacity = capacity_;
-    // Small tables grow fast: each new table is a call to the system.
-    Allocate(bytes_.Bytes() < HugePage / 2 ? 4 * capacity_ : capacity_ + capacity_ / 2);
+    Allocate(slots);
     for (std::size_t k = 0; k < oldCapacity; ++k) {
       std::uint64_t value;
       std::memcpy(&value, old.data() + SlotBytes * k, sizeof value);
