@@ -129,7 +129,6 @@ class TScratchList {
   T& operator[](std::size_t i) { return items_[i]; }
   const T& operator[](std::size_t i) const { return items_[i]; }
   std::size_t size() const { return size_; }
-  std::size_t Room() const { return items_.size() * sizeof(T); }
   const T* begin() const { return items_.data(); }
   const T* end() const { return items_.data() + size_; }
 

@@ -67,8 +67,9 @@ struct TCandidate {
 };
 static_assert(StateShards <= 256, "a candidate keeps its shard in a byte");
 
-// A candidate as its shard meets it: the state, whether a press made it, and
-// once looked up whether it was new. States take 47 bits.
+// A candidate as its shard meets it: the state as the shard's slot would
+// hold it (39 bits), whether a press made it, and once looked up whether it
+// was new.
 constexpr std::uint64_t AfterPress = std::uint64_t{1} << 62, Admitted = std::uint64_t{1} << 63;
 
 // A path that reached the goal, possibly with one more press at its end.
@@ -254,7 +255,7 @@ void TSearch::SortByShard(TPiece& piece) {
   std::copy_n(piece.shardFirst.begin(), StateShards, at.begin());
   piece.byShard.Lengthen(piece.candidates.size());
   for (const TCandidate& candidate : piece.candidates) {
-    piece.byShard[at[candidate.shard]++] = candidate.key | (candidate.flipSet != NoPress ? AfterPress : 0);
+    piece.byShard[at[candidate.shard]++] = TStateShard::SlotOf(PlaceOf(candidate.key)) | (candidate.flipSet != NoPress ? AfterPress : 0);
   }
 }
 
@@ -319,9 +320,9 @@ void TSearch::LookUpShard(int shard) {
     const std::uint32_t first = piece.shardFirst[static_cast<std::size_t>(shard)], end = piece.shardFirst[shard + 1u];
     std::uint32_t newStates = 0, newPaths = 0;
     for (std::uint32_t j = first; j < end; ++j) {
-      if (j + Ahead < end) set.Prefetch(PlaceOf(piece.byShard[j + Ahead]));
+      if (j + Ahead < end) set.Prefetch(piece.byShard[j + Ahead] & ~(AfterPress | Admitted));
       std::uint64_t& entry = piece.byShard[j];
-      if (!set.InsertUnlessWaitedLess(PlaceOf(entry))) continue;
+      if (!set.InsertUnlessWaitedLess(entry & ~(AfterPress | Admitted))) continue;
       entry |= Admitted;
       ++newStates;
       newPaths += (entry & AfterPress) != 0 ? 1 : 0;

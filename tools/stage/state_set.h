@@ -67,7 +67,7 @@ class TStateShard {
 
   // Adds the state; false when it was there already.
   bool Insert(const TStatePlace& place) {
-    const std::uint64_t value = ValueOf(place);
+    const std::uint64_t value = SlotOf(place);
     std::size_t i = Home(place.remainder);
     for (std::uint64_t slot; (slot = Slot(i)) != 0; i = Next(i)) {
       if (slot == value) return false;
@@ -77,16 +77,20 @@ class TStateShard {
   }
   // Adds the state unless it, or the same ball and flags with less waiting,
   // is there: that one can do all this one can, as early or earlier.
-  bool InsertUnlessWaitedLess(const TStatePlace& place) {
-    std::size_t i = Home(place.remainder);
+  bool InsertUnlessWaitedLess(const TStatePlace& place) { return InsertUnlessWaitedLess(SlotOf(place)); }
+  // The same for a state as its slot holds it (SlotOf), for callers that
+  // keep states in that form.
+  bool InsertUnlessWaitedLess(std::uint64_t value) {
+    const std::uint64_t remainder = value & RemainderMask;
+    std::size_t i = Home(remainder);
     for (std::uint64_t slot; (slot = Slot(i)) != 0; i = Next(i)) {
-      if ((slot & RemainderMask) == place.remainder && WaitOf(slot) <= place.wait) return false;
+      if ((slot & RemainderMask) == remainder && slot <= value) return false;
     }
-    Put(i, ValueOf(place));
+    Put(i, value);
     return true;
   }
   bool Contains(const TStatePlace& place) const {
-    const std::uint64_t value = ValueOf(place);
+    const std::uint64_t value = SlotOf(place);
     for (std::size_t i = Home(place.remainder); Slot(i) != 0; i = Next(i)) {
       if (Slot(i) == value) return true;
     }
@@ -94,11 +98,16 @@ class TStateShard {
   }
   // Starts fetching the state's first slots from memory, for a look soon
   // after: a look seldom goes beyond the next cache line.
-  void Prefetch(const TStatePlace& place) const {
-    const unsigned char* first = bytes_.data() + SlotBytes * Home(place.remainder);
+  void Prefetch(std::uint64_t value) const {
+    const unsigned char* first = bytes_.data() + SlotBytes * Home(value & RemainderMask);
     __builtin_prefetch(first);
-    __builtin_prefetch(first + 64);
+    if (reinterpret_cast<std::uintptr_t>(first) % 64 > 64 - 4 * SlotBytes) __builtin_prefetch(first + 64);
   }
+
+  // What the slot of a state holds: the remainder, the wait above it and the
+  // mark that the slot is taken, in 39 bits. For one remainder, the smaller
+  // value waits less.
+  static std::uint64_t SlotOf(const TStatePlace& place) { return place.remainder | std::uint64_t(place.wait) << RemainderBits | Taken; }
 
   std::uint64_t Size() const { return size_; }
   std::size_t Capacity() const { return capacity_; }
@@ -111,8 +120,6 @@ class TStateShard {
   static constexpr std::uint64_t Taken = std::uint64_t{1} << (RemainderBits + 8);
   static_assert(RemainderBits + 8 + 1 <= 8 * SlotBytes, "a slot holds the remainder, the wait and the mark");
 
-  static std::uint64_t ValueOf(const TStatePlace& place) { return place.remainder | std::uint64_t(place.wait) << RemainderBits | Taken; }
-  static int WaitOf(std::uint64_t slot) { return static_cast<int>((slot >> RemainderBits) & 0xFF); }
 
   // The remainder scaled to the table: any size of table works.
   std::size_t Home(std::uint64_t remainder) const { return static_cast<std::size_t>((remainder * capacity_) >> RemainderBits); }
