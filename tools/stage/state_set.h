@@ -36,7 +36,7 @@ struct TStatePlace {
   int wait;
 };
 
-constexpr int ShardBits = 8;
+constexpr int ShardBits = 7;
 constexpr int StateShards = 1 << ShardBits;
 constexpr int BallAndFlagsBits = 38;
 constexpr int RemainderBits = BallAndFlagsBits - ShardBits;
