@@ -9,6 +9,8 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 
 #include "platform/errors.h"
 #include "platform/sdl_present.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -141,6 +144,7 @@ struct TSdlBackend::TImpl {
   std::deque<TPlatformEvent> releases;  // made up: after an error box (DropInputOfBox), or an exposure
   bool autoCaptureSuspended = false;
   TSdlPresenter presenter;  // the window surface, the scale factor
+  bool textPrepared = false;  // by the first frame's pause, see Sleep
 
   static int Index(TMouseButton button) { return static_cast<int>(button); }
   void TrackButtons(const TPlatformEvent& event);
@@ -281,8 +285,24 @@ void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
   }
 }
 
+// The first pause also opens the game's face, which the first caption
+// needs: finding it through fontconfig takes milliseconds that would
+// otherwise hold back the title after the pause. The pause still ends when
+// it would have. A face that cannot be opened is left for the caption to
+// report, in its own frame, as before.
 void TSdlBackend::Sleep(int milliseconds) {
-  SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
+  const auto pause = std::chrono::milliseconds(std::max(milliseconds, 0));
+  if (impl_->textPrepared) {
+    SDL_Delay(static_cast<Uint32>(pause.count()));
+    return;
+  }
+  impl_->textPrepared = true;
+  const auto end = std::chrono::steady_clock::now() + pause;
+  try {
+    FontFamilyName();
+  } catch (const std::exception&) {
+  }
+  std::this_thread::sleep_until(end);
 }
 
 // Called by the application's default error display. Blocks until the box is
