@@ -53,11 +53,35 @@ void FillPixels(TColor* pixels, std::size_t count, TColor colour) {
   StoreFour(pixels + count - 4, four);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KELVARO_WIDE_SWAP 1
+typedef TColor TColor8 __attribute__((vector_size(32)));
+
+// Eight pixels a step where the processor has AVX2: the frame's copy then
+// costs about a third less (measured on 400 rows of 400 pixels). Returns the
+// pixels it left, fewer than eight.
+__attribute__((target("avx2"))) std::size_t CopySwappingRedBlueWide(TColor* to, const TColor* from,
+                                                                     std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    TColor8 eight;
+    std::memcpy(&eight, from + i, sizeof eight);
+    eight = ((eight & 0xFFu) << 16) | (eight & 0xFF00u) | ((eight >> 16) & 0xFFu);
+    std::memcpy(to + i, &eight, sizeof eight);
+  }
+  return i;
+}
+#endif
+
 // Copies count pixels between the two pixel orders, red and blue swapped,
-// four pixels to a step: a plain loop is not vectorised at the build's -O2,
-// and this is the copy of every frame to a screen that reads RGB.
+// several pixels to a step: a plain loop is not vectorised at the build's
+// -O2, and this is the copy of every frame to a screen that reads RGB.
 void CopySwappingRedBlue(TColor* to, const TColor* from, std::size_t count) {
   std::size_t i = 0;
+#ifdef KELVARO_WIDE_SWAP
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = CopySwappingRedBlueWide(to, from, count);
+#endif
   for (; i + 4 <= count; i += 4) {
     TColor4 four;
     std::memcpy(&four, from + i, sizeof four);
@@ -147,6 +171,14 @@ __attribute__((noinline)) void WidenDirtyBox(TRect& dirty, const TRect& box, int
 }
 
 }  // namespace
+
+void CopyPixels(TColor* to, TPixelOrder toOrder, const TColor* from, TPixelOrder fromOrder, std::size_t count) {
+  if (toOrder == fromOrder) {
+    std::memmove(to, from, count * sizeof(TColor));
+  } else {
+    CopySwappingRedBlue(to, from, count);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // TBitmap
@@ -280,7 +312,11 @@ __attribute__((noinline)) void FillCutRectangle(const TVisibleArea area, std::in
 // The crash screen draws over three thousand small bars a frame, each one
 // wholly on the buffer, and the frame clear is one rectangle the size of the
 // buffer. Both take the short way: a few comparisons, the fills, the dirty
-// box; anything cut by the clip box goes the long way.
+// box; anything cut by the clip box goes the long way. Sending every
+// rectangle the long way was measured at about 1.4 times the crash screen's
+// frame and a row-by-row clear in every frame (scripts/bench): the short way
+// keeps the crash screen well ahead of SDL's own fills and the real window's
+// CPU near an empty SDL window's.
 void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (x1 == x2 || y1 == y2) return;  // draws nothing: so is one crash-screen bar in five
   NormaliseBox(x1, y1, x2, y2);
@@ -303,8 +339,8 @@ void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
   target_->MarkDirty({x1 + originX_, y1 + originY_, x2 + originX_, y2 + originY_});
 }
 
-// Copies row by row; memmove, because a bitmap may be drawn onto itself
-// (then both have one order). Between orders each pixel is converted.
+// Copies row by row; memmove when both have one order, because a bitmap may
+// be drawn onto itself. Between orders each pixel is converted.
 void TCanvas::Draw(int x, int y, const TBitmap& source) {
   const TVisibleArea area(*target_, originX_, originY_, clipWidth_, clipHeight_);
   const TRect& clip = area.clip;
@@ -316,17 +352,12 @@ void TCanvas::Draw(int x, int y, const TBitmap& source) {
   // Drawn onto itself lower down, the rows must go bottom up so that no row
   // is overwritten before it is copied.
   const bool bottomUp = &source == target_ && box.Top + originY_ > box.Top - y;
-  const bool swap = source.Order() != target_->Order();
   const std::int64_t rows = box.Bottom - box.Top;
   for (std::int64_t i = 0; i < rows; ++i) {
     const std::int64_t canvasY = bottomUp ? box.Bottom - 1 - i : box.Top + i;
     const TColor* from = source.Scanline(static_cast<int>(canvasY - y)) + (box.Left - x);
-    TColor* to = area.Row(canvasY) + area.Column(box.Left);
-    if (swap) {
-      CopySwappingRedBlue(to, from, rowBytes / sizeof(TColor));
-    } else {
-      std::memmove(to, from, rowBytes);
-    }
+    CopyPixels(area.Row(canvasY) + area.Column(box.Left), target_->Order(), from, source.Order(),
+               rowBytes / sizeof(TColor));
   }
   area.MarkDirty(box);
 }

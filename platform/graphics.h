@@ -3,6 +3,7 @@
 // fontconfig type appears here, so game code can include it freely.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ enum class TPixelOrder { BGR, RGB };
 constexpr TColor SwapRedBlue(TColor colour) {
   return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
+
+// Copies count pixels from one order to another, converting each when the
+// orders differ. The window backend copies rows of the client area with it.
+void CopyPixels(TColor* to, TPixelOrder toOrder, const TColor* from, TPixelOrder fromOrder, std::size_t count);
 
 struct TPen {
   TColor Color = clBlack;  // always 1 pixel wide, solid, copy mode

@@ -89,6 +89,10 @@ void CopyRowScaled(const TBitmap& client, const SDL_Rect& box, int y, int scale,
   auto* first = reinterpret_cast<TColor*>(static_cast<Uint8*>(surface.pixels) +
                                           static_cast<std::size_t>(y) * scale * surface.pitch) +
                 static_cast<std::size_t>(box.x) * scale;
+  if (scale == 1) {
+    CopyPixels(first, order, from, client.Order(), static_cast<std::size_t>(box.w));
+    return;
+  }
   for (int x = 0; x < box.w; ++x) {
     const TColor colour = client.Colour(from[x]);
     const TColor stored = order == TPixelOrder::BGR ? colour : SwapRedBlue(colour);
