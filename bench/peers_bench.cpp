@@ -17,8 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include "bench/bench_game.h"
+#include "bench_game.h"
 #include "platform/graphics.h"
+#include "platform/headless.h"
 #include "platform/random.h"
 
 namespace {

@@ -47,6 +47,7 @@ while IFS='|' read -r dpi gdk_scale expected what; do
   set_xft_dpi "$dpi"
   start_probe "$gdk_scale"
   assert_eq "$(window_geometry "$wid")" "$expected" "client area with $what"
+  expect_line probe "outer 450 450"  # the game's pixels, whatever the factor
   stop_program "$probe_pid" 10
 done <<'EOF'
 96||292 120 450 450|Xft.dpi 96
@@ -63,6 +64,7 @@ pass "Xft.dpi and GDK_SCALE give the factor, the largest that fits the screen"
 # --- The picture, doubled ------------------------------------------------------
 set_xft_dpi 192
 start_probe ""
+expect_line probe "outer 450 450"
 frames() { cat "$SCRATCH/frames" 2>/dev/null || echo 0; }
 frames_above() { [ "$(frames)" -gt "$1" ]; }
 wait_until 10 frames_above 3 || fail "no frames ran"

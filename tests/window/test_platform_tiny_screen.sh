@@ -19,6 +19,7 @@ start_program probe "$probe" "$SCRATCH/background.bmp" "$SCRATCH/frames"
 probe_pid=$PROGRAM_PID
 wid=$(wait_window Kelvaro)
 assert_eq "$(window_geometry "$wid")" "292 120 450 450" "client area on a 640 x 480 screen"
+expect_line probe "outer 450 450"
 pass "no factor fits: the window keeps its unscaled size and place"
 
 frames() { cat "$SCRATCH/frames" 2>/dev/null || echo 0; }
