@@ -24,6 +24,10 @@ constexpr TColor PressColour = 0x00FFFF;  // yellow
 void DrawPreview(TBitmap& picture, const TGameRecord& start, int stageIndex,
                  const std::vector<std::pair<int, int>>& path, const std::vector<TPreviewPress>& presses);
 
+// Every pixel of the segment that lies on the picture, both ends included
+// (Bresenham).
+void DrawSegment(TBitmap& picture, int x0, int y0, int x1, int y1, TColor colour);
+
 // The top-left width x height pixels as an 8-bit RGB PNG; raises
 // std::runtime_error naming the file when it cannot be written.
 void WritePng(const TBitmap& picture, int width, int height, const std::string& fileName);

@@ -1,0 +1,134 @@
+// The rate command: the stage's most forgiving plan, how likely a human hand
+// is to clear the stage with it, each press's window, and the plan as a
+// replay played through the game form.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "tools/stage/cli.h"
+#include "tools/stage/forgiveness.h"
+#include "tools/stage/stage_game.h"
+#include "tools/stage/stage_replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRateInput {
+  TStageStart start;
+  std::string stageFile;
+  bool playsInGame = true;  // the replay's data folder holds this stage at its place
+};
+
+bool SameStage(const std::string& a, const fs::path& b) {
+  std::error_code error;
+  return fs::is_regular_file(b, error) && ReadStageBytes(a) == ReadStageBytes(b.string());
+}
+
+// The stage and where its play begins: the first stage from the title, or
+// the stage after the one a replay clears.
+TRateInput RateInputOf(const cli::TArgs& args) {
+  if (args.words.size() > 1) throw cli::TUsageError("rate takes at most one stage file");
+  if (args.words.empty() && !args.Has("--after")) throw cli::TUsageError("rate needs a stage file or --after");
+  TRateInput input;
+  input.start = args.Has("--after") ? StartAfter(LoadReplay(args.Text("--after"))) : StartAtTitle(fs::absolute(args.words[0]).parent_path());
+  const fs::path inData = input.start.prefix.dataDir / StageFileNames[input.start.stageIndex];
+  input.stageFile = args.words.empty() ? inData.string() : args.words[0];
+  input.playsInGame = SameStage(input.stageFile, inData);
+  return input;
+}
+
+TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
+  TForgivingOptions options;
+  options.solve.gap = static_cast<int>(args.Number("--gap", options.solve.gap, 1, 256));
+  options.solve.maxFrames = static_cast<int>(args.Number("--max-frames", options.solve.maxFrames, 1, 1'000'000));
+  options.solve.maxStates =
+      static_cast<std::uint64_t>(args.Number("--max-states", static_cast<long long>(options.solve.maxStates), 1, 4'000'000'000LL));
+  options.solve.maxPresses = static_cast<int>(args.Number("--max-presses", options.solve.maxPresses, 0, 40));
+  options.chance.samples = static_cast<std::uint64_t>(args.Number("--samples", static_cast<long long>(options.chance.samples), 1, 100'000'000));
+  options.chance.seed = static_cast<std::uint64_t>(args.Number("--seed", static_cast<long long>(options.chance.seed), 0, 1LL << 62));
+  options.shiftReach = static_cast<int>(args.Number("--shift", options.shiftReach, 1, 60));
+  options.maxRounds = static_cast<int>(args.Number("--max-moves", options.maxRounds, 0, 100'000));
+  return options;
+}
+
+std::string PlanetList(std::uint32_t mask) {
+  std::string text;
+  int count = 0;
+  for (int i = 0; i < PlanetSlots; ++i) {
+    if ((mask >> i & 1u) != 0) text += (count++ == 0 ? "" : ", ") + std::to_string(i);
+  }
+  return (count == 1 ? "planet " : "planets ") + text;
+}
+
+std::string PlanText(const std::vector<TPlanPress>& presses, const TStageStart& start) {
+  std::ostringstream out;
+  char line[256];
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    const TPlanPress& press = presses[i];
+    std::snprintf(line, sizeof line, "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s; window %d%s frames (%d to %d)\n", i + 1,
+                  press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, PlanetList(press.mask).c_str(), press.Window(),
+                  press.windowCut ? " or more" : "", press.windowFirst, press.windowLast);
+    out << line;
+  }
+  return out.str();
+}
+
+std::string Presses(std::size_t count) { return std::to_string(count) + (count == 1 ? " press" : " presses"); }
+
+// The comment lines at the top of the replay, or all that is printed when
+// the stage was not solved.
+std::string RateFigures(const std::string& name, const TForgivingOptions& options, const TForgivingResult& result, const TStageStart& start) {
+  std::ostringstream out;
+  const TSolveResult& fewest = result.fewest;
+  out << "# " << name << " (played as stage " << start.stageIndex + 1 << "): " << VerdictText(fewest.verdict) << "\n";
+  out << "# " << fewest.statesSearched << " states searched for the fewest presses, at least " << options.solve.gap
+      << " frames apart, within " << options.solve.maxFrames << " play frames\n";
+  if (fewest.verdict != TVerdict::Solved) return out.str();
+  out << "# each press lands on its frame or one frame early or late, all equally likely;\n";
+  out << "# a window keeps the other presses where they are and the gap from them\n";
+  out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", chance " << ChanceText(result.fewestChance)
+      << ", narrowest window " << NarrowestWindow(fewest.presses) << " frames\n";
+  out << "# most forgiving plan found: " << result.plansJudged << " plans judged in " << result.rounds << " moves over the "
+      << ForgivingFamily << " (shift reach " << options.shiftReach << " frames)\n";
+  out << "# " << Presses(result.presses.size()) << ", " << result.framesToGoal << " play frames to the goal\n";
+  out << "# chance of clearing: " << ChanceText(result.chance) << "\n";
+  out << "# narrowest window " << NarrowestWindow(result.presses) << " frames\n";
+  return out.str() + PlanText(result.presses, start);
+}
+
+}  // namespace
+
+int cli::Rate(const TArgs& args) {
+  const TForgivingOptions options = RateOptionsOf(args);
+  const TRateInput input = RateInputOf(args);
+  const TStageModel model(GameAtStageStart(ReadStageBytes(input.stageFile)));
+  const TForgivingResult result = FindForgivingPlan(model, options);
+  std::string comments = RateFigures(fs::path(input.stageFile).filename().string(), options, result, input.start);
+  char speed[160];
+  std::snprintf(speed, sizeof speed, "kelvaro-stage: rated in %.2f s (the fewest-press search %.2f s)\n", result.seconds, result.fewest.seconds);
+  std::cerr << speed;
+  if (result.fewest.verdict != TVerdict::Solved) {
+    std::cout << comments;
+    return result.fewest.verdict == TVerdict::Unwinnable ? ExitUnwinnable : ExitGaveUp;
+  }
+  TSolveResult plan;
+  plan.verdict = TVerdict::Solved;
+  plan.presses = result.presses;
+  plan.framesToGoal = result.framesToGoal, plan.endX = result.endX, plan.endY = result.endY;
+  const TReplay replay = ReplayOfPlan(input.start, plan);
+  if (input.playsInGame) {
+    const std::string differs = CheckReplay(replay);
+    if (!differs.empty()) throw std::logic_error("the replay does not clear the stage in the game form: " + differs);
+    comments += "# played through the game form: it clears the stage as expected\n";
+  } else {
+    comments += "# not played through the game form: its data folder holds another stage at this place\n";
+  }
+  const std::string dataLine = args.Has("--data") ? args.Text("--data")
+                                                  : fs::relative(fs::absolute(input.start.prefix.dataDir),
+                                                                 args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path())
+                                                        .string();
+  Emit(args, ReplayText(replay, dataLine, comments));
+  return 0;
+}
