@@ -4,12 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <tuple>
 
 const char* const ForgivingFamily =
-    "plans reached from the fewest-press plan by one move at a time (a press shifted up to the shift reach, "
+    "plans reached from the plans it starts from by one move at a time (a press shifted up to the shift reach, "
     "two neighbouring presses or the whole plan shifted together, a press's planets swapped for another press "
     "set's, a press dropped or added), each move the one that raised the chance most, or kept it and widened "
     "the narrowest window; no plan off that path is ruled out";
@@ -235,11 +236,11 @@ class TForgivingSearch {
 
   TJudged Run(const std::vector<TPlanPress>& first, int& rounds);
   std::uint64_t Judged() const { return judged_; }
+  bool Better(TJudged& candidate, TJudged& best) const;
 
  private:
   std::vector<std::vector<TPlanPress>> Moves(const std::vector<TPlanPress>& plan, int goalFrame) const;
   bool Fits(std::vector<TPlanPress>& plan) const;
-  bool Better(TJudged& candidate, TJudged& best) const;
   void MeasureOnModel(TJudged& judged) const;
   TPlanPress PressOf(int frame, const TFlipSet& set) const;
 
@@ -357,22 +358,64 @@ TJudged TForgivingSearch::Run(const std::vector<TPlanPress>& first, int& rounds)
 
 }  // namespace
 
+namespace {
+
+// The plan with each press at the point of this stage's press set that flips
+// the same planets; none when one has no such set.
+std::optional<std::vector<TPlanPress>> OnThisStage(const TStageModel& model, std::vector<TPlanPress> plan) {
+  for (TPlanPress& press : plan) {
+    const auto& sets = model.FlipSets();
+    const auto set = std::find_if(sets.begin(), sets.end(), [&](const TFlipSet& s) { return s.mask == press.mask; });
+    if (set == sets.end()) return std::nullopt;
+    press.x = set->x, press.y = set->y, press.margin = set->margin;
+  }
+  return plan;
+}
+
+std::vector<std::vector<TPlanPress>> StartsOf(const TStageModel& model, const TForgivingOptions& options, const TSolveResult& fewest) {
+  std::vector<std::vector<TPlanPress>> starts;
+  if (fewest.verdict == TVerdict::Solved) starts.push_back(fewest.presses);
+  for (const std::vector<TPlanPress>& given : options.startPlans) {
+    std::optional<std::vector<TPlanPress>> plan = OnThisStage(model, given);
+    if (plan && PlayPlan(model, *plan, options.solve.maxFrames) >= 0) starts.push_back(std::move(*plan));
+  }
+  return starts;
+}
+
+}  // namespace
+
 TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOptions& options) {
   if (options.shiftReach < 1) throw std::invalid_argument("a move must shift a press at least one frame");
   if (options.maxRounds < 0) throw std::invalid_argument("the number of moves cannot be negative");
+  if (!options.fromFewest && options.startPlans.empty()) throw std::invalid_argument("the search needs a plan to start from");
   const auto started = std::chrono::steady_clock::now();
   TForgivingResult result;
-  TChanceOptions chance = options.chance;
-  chance.maxFrames = options.solve.maxFrames;
-  result.fewest = Solve(model, options.solve);
-  if (result.fewest.verdict != TVerdict::Solved) return result;
-  result.fewestChance = ChanceOf(model, result.fewest.presses, chance);
   TForgivingOptions judged = options;
-  judged.chance = chance;
+  judged.chance.maxFrames = options.solve.maxFrames;
+  if (options.fromFewest) {
+    result.fewest = Solve(model, options.solve);
+    if (result.fewest.verdict == TVerdict::Solved) result.fewestChance = ChanceOf(model, result.fewest.presses, judged.chance);
+  }
+  const std::vector<std::vector<TPlanPress>> starts = StartsOf(model, judged, result.fewest);
+  if (starts.empty()) {
+    if (options.fromFewest && options.startPlans.empty()) {
+      result.verdict = result.fewest.verdict;
+      return result;
+    }
+    throw std::runtime_error("no plan to start from clears the stage");
+  }
+  result.verdict = TVerdict::Solved;
   TForgivingSearch search(model, judged);
-  result.presses = search.Run(result.fewest.presses, result.rounds).presses;
+  TJudged best;
+  for (const std::vector<TPlanPress>& start : starts) {
+    int rounds = 0;
+    TJudged found = search.Run(start, rounds);
+    result.rounds += rounds, ++result.starts;
+    if (result.starts == 1 || search.Better(found, best)) best = std::move(found);
+  }
+  result.presses = best.presses;
   result.plansJudged = search.Judged();
-  result.chance = ChanceOf(model, result.presses, chance);
+  result.chance = best.chance;
   // The figures a designer reads come from the game itself.
   MeasureWindows(model.Start(), result.presses, options.solve.maxFrames, options.solve.windowReach, options.solve.gap);
   TGameRecord game = CopyOfBodies(model.Start());

@@ -48,16 +48,23 @@ struct TForgivingOptions {
   TChanceOptions chance;
   int shiftReach = 8;        // frames one move shifts a press each way
   int maxRounds = 400;       // moves taken before the search stops
+  bool fromFewest = true;    // start from the fewest-press plan
+  // Further plans to start from, each press by its frame and the planets it
+  // flips; a plan whose planets no press can flip on this stage, or that does
+  // not clear it on time, is passed over.
+  std::vector<std::vector<TPlanPress>> startPlans;
 };
 
 struct TForgivingResult {
+  TVerdict verdict = TVerdict::Unwinnable;  // Solved when some plan to start from clears the stage
   TSolveResult fewest;       // the fewest-press plan the search starts from, its windows measured
   TChance fewestChance;
   std::vector<TPlanPress> presses;  // the most forgiving plan found; windows measured in the game
   TChance chance;
   int framesToGoal = 0, endX = 0, endY = 0;
   std::uint64_t plansJudged = 0;    // plans whose chance was worked out
-  int rounds = 0;                   // moves taken
+  int rounds = 0;                   // moves taken, from all starts
+  int starts = 0;                   // plans the search started from
   double seconds = 0;
 };
 
@@ -69,8 +76,10 @@ extern const char* const ForgivingFamily;
 // press shifted up to shiftReach frames, two neighbouring presses shifted
 // together, a press's planets swapped for another press set's, a press
 // dropped or one added. Every plan it takes clears the stage when pressed on
-// time and keeps its presses the gap apart. When the stage is not solved,
-// presses is empty and fewest says why.
+// time and keeps its presses the gap apart. It does so from every plan to
+// start from and keeps the best. When the stage is not solved, presses is
+// empty and fewest says why; raises std::runtime_error when no plan to start
+// from was asked for or clears the stage.
 TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOptions& options);
 
 // The narrowest window of a plan whose windows are measured.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <sstream>
 
 #include "tools/stage/cli.h"
@@ -39,6 +40,25 @@ TRateInput RateInputOf(const cli::TArgs& args) {
   return input;
 }
 
+// The plan that a replay written by solve or rate names in its press lines:
+// each press's play frame and the planets it flips, wherever they now lie.
+std::vector<TPlanPress> PlanOfReplay(const std::string& file) {
+  static const std::regex line(R"(^# press \d+: play frame (\d+) \(replay frame \d+\) at \(-?\d+, -?\d+\), planets? ([0-9, ]+?)(;|, \d+ px))");
+  std::istringstream text(cli::ReadText(file));
+  std::vector<TPlanPress> plan;
+  for (std::string row; std::getline(text, row);) {
+    std::smatch match;
+    if (!std::regex_search(row, match, line)) continue;
+    TPlanPress press;
+    press.frame = std::stoi(match[1]);
+    std::istringstream planets(match[2].str());
+    for (std::string planet; std::getline(planets, planet, ',');) press.mask |= std::uint32_t{1} << std::stoi(planet);
+    plan.push_back(press);
+  }
+  if (plan.empty()) throw std::runtime_error(file + ": names no press of a plan (no '# press N: play frame ...' line)");
+  return plan;
+}
+
 TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
   TForgivingOptions options;
   options.solve.gap = static_cast<int>(args.Number("--gap", options.solve.gap, 1, 256));
@@ -50,6 +70,10 @@ TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
   options.chance.seed = static_cast<std::uint64_t>(args.Number("--seed", static_cast<long long>(options.chance.seed), 0, 1LL << 62));
   options.shiftReach = static_cast<int>(args.Number("--shift", options.shiftReach, 1, 60));
   options.maxRounds = static_cast<int>(args.Number("--max-moves", options.maxRounds, 0, 100'000));
+  const std::string fewest = args.Has("--fewest") ? args.Text("--fewest") : "yes";
+  if (fewest != "yes" && fewest != "no") throw cli::TUsageError("--fewest takes yes or no, not '" + fewest + "'");
+  options.fromFewest = fewest == "yes";
+  if (args.Has("--from")) options.startPlans.push_back(PlanOfReplay(args.Text("--from")));
   return options;
 }
 
@@ -77,21 +101,46 @@ std::string PlanText(const std::vector<TPlanPress>& presses, const TStageStart& 
 
 std::string Presses(std::size_t count) { return std::to_string(count) + (count == 1 ? " press" : " presses"); }
 
+// Comment lines of at most about 100 characters.
+std::string Wrapped(const std::string& text) {
+  std::string out, line = "#";
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (line.size() + word.size() > 100) out += line + "\n", line = "#";
+    line += " " + word;
+  }
+  return out + line + "\n";
+}
+
+std::string StartsText(const TForgivingOptions& options, const cli::TArgs& args) {
+  std::string text = options.fromFewest ? "the fewest-press plan" : "";
+  if (args.Has("--from")) text += (text.empty() ? "" : " and ") + ("the plan of " + fs::path(args.Text("--from")).filename().string());
+  return text;
+}
+
 // The comment lines at the top of the replay, or all that is printed when
 // the stage was not solved.
-std::string RateFigures(const std::string& name, const TForgivingOptions& options, const TForgivingResult& result, const TStageStart& start) {
+std::string RateFigures(const std::string& name, const cli::TArgs& args, const TForgivingOptions& options, const TForgivingResult& result,
+                        const TStageStart& start) {
   std::ostringstream out;
   const TSolveResult& fewest = result.fewest;
-  out << "# " << name << " (played as stage " << start.stageIndex + 1 << "): " << VerdictText(fewest.verdict) << "\n";
-  out << "# " << fewest.statesSearched << " states searched for the fewest presses, at least " << options.solve.gap
-      << " frames apart, within " << options.solve.maxFrames << " play frames\n";
-  if (fewest.verdict != TVerdict::Solved) return out.str();
+  const TVerdict verdict = options.fromFewest ? fewest.verdict : result.verdict;
+  out << "# " << name << " (played as stage " << start.stageIndex + 1 << "): " << VerdictText(verdict) << "\n";
+  if (options.fromFewest) {
+    out << "# " << fewest.statesSearched << " states searched for the fewest presses, at least " << options.solve.gap
+        << " frames apart, within " << options.solve.maxFrames << " play frames\n";
+  }
+  if (verdict != TVerdict::Solved) return out.str();
   out << "# each press lands on its frame or one frame early or late, all equally likely;\n";
   out << "# a window keeps the other presses where they are and the gap from them\n";
-  out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", chance " << ChanceText(result.fewestChance)
-      << ", narrowest window " << NarrowestWindow(fewest.presses) << " frames\n";
-  out << "# most forgiving plan found: " << result.plansJudged << " plans judged in " << result.rounds << " moves over the "
-      << ForgivingFamily << " (shift reach " << options.shiftReach << " frames)\n";
+  if (options.fromFewest) {
+    out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", chance " << ChanceText(result.fewestChance)
+        << ", narrowest window " << NarrowestWindow(fewest.presses) << " frames\n";
+  }
+  out << "# most forgiving plan found: " << result.plansJudged << " plans judged in " << result.rounds << " moves from "
+      << StartsText(options, args) << ";\n";
+  out << Wrapped(std::string("the search covers the ") + ForgivingFamily + " (shift reach " + std::to_string(options.shiftReach) +
+                 " frames, presses at least " + std::to_string(options.solve.gap) + " frames apart)");
   out << "# " << Presses(result.presses.size()) << ", " << result.framesToGoal << " play frames to the goal\n";
   out << "# chance of clearing: " << ChanceText(result.chance) << "\n";
   out << "# narrowest window " << NarrowestWindow(result.presses) << " frames\n";
@@ -105,13 +154,13 @@ int cli::Rate(const TArgs& args) {
   const TRateInput input = RateInputOf(args);
   const TStageModel model(GameAtStageStart(ReadStageBytes(input.stageFile)));
   const TForgivingResult result = FindForgivingPlan(model, options);
-  std::string comments = RateFigures(fs::path(input.stageFile).filename().string(), options, result, input.start);
+  std::string comments = RateFigures(fs::path(input.stageFile).filename().string(), args, options, result, input.start);
   char speed[160];
-  std::snprintf(speed, sizeof speed, "kelvaro-stage: rated in %.2f s (the fewest-press search %.2f s)\n", result.seconds, result.fewest.seconds);
+  std::snprintf(speed, sizeof speed, "kelvaro-stage: rated in %.2f s (the fewest-press search %.2f s)\n", result.seconds, result.fewest.searchSeconds);
   std::cerr << speed;
-  if (result.fewest.verdict != TVerdict::Solved) {
+  if (result.verdict != TVerdict::Solved) {
     std::cout << comments;
-    return result.fewest.verdict == TVerdict::Unwinnable ? ExitUnwinnable : ExitGaveUp;
+    return result.verdict == TVerdict::Unwinnable ? ExitUnwinnable : ExitGaveUp;
   }
   TSolveResult plan;
   plan.verdict = TVerdict::Solved;

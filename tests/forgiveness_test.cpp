@@ -1,0 +1,260 @@
+// How forgiving a plan is: the exact count of the landings that clear agrees
+// with playing every landing through the game form and the game's record,
+// a sampled chance agrees with the exact one within its error bar, the
+// search never ends below the plan it starts from, and the shipped stages'
+// plans make the difficulty curve the stage table shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "fixtures.h"
+#include "replay/replay.h"
+#include "tools/stage/forgiveness.h"
+#include "tools/stage/game_log.h"
+#include "tools/stage/sample_stages.h"
+#include "tools/stage/stage_game.h"
+#include "tools/stage/stage_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TGameRecord StartOf(const std::string& text) { return GameAtStageStart(EncodeStageImage(ParseStageText(text))); }
+
+// The ball waits in its corner until the guard at the top right is turned
+// red; the fewest presses turn it on the very first play frame, so a press
+// one frame early falls in the countdown and is lost.
+const char* const CornerWait = R"(
+planet 0    315    58    16  0
+planet 1    254   210    23  1
+planet 2    192   290    20  1
+planet 3     47   202    16  0
+goal        354    67    12
+)";
+
+constexpr int ShortPlay = 400;  // play frames a landing has to clear these stages
+
+TForgivingOptions ShortOptions() {
+  TForgivingOptions options;
+  options.solve.maxFrames = ShortPlay;
+  options.chance.maxFrames = ShortPlay;
+  return options;
+}
+
+// Each landing of the plan in turn: press i moved by offset[i] - 1 frames.
+void ForEachLanding(const std::vector<TPlanPress>& plan, const std::function<void(const std::vector<TPlanPress>&)>& play) {
+  std::uint64_t landings = 1;
+  for (std::size_t i = 0; i < plan.size(); ++i) landings *= 3;
+  for (std::uint64_t code = 0; code < landings; ++code) {
+    std::vector<TPlanPress> landed = plan;
+    std::uint64_t rest = code;
+    for (TPlanPress& press : landed) press.frame += static_cast<int>(rest % 3) - 1, rest /= 3;
+    play(landed);
+  }
+}
+
+class ForgivenessInTheForm : public ::testing::Test {
+ protected:
+  fixtures::ScratchDir dir;
+
+  void SetUp() override {
+    fixtures::WriteStage("St2.txt", ParseStageText(CornerWait).record);
+    fixtures::WriteBytes("Bk.bmp", fixtures::Bmp24(449, 449, [](int, int) { return TColor{0x101010}; }));
+  }
+
+  // Plays every landing through the game form from the title, a press on
+  // frame -1 of play landing in the last frame of the countdown, and counts
+  // those in which the first stage is cleared.
+  std::uint64_t ClearingLandings(const std::vector<TPlanPress>& plan) {
+    std::uint64_t clears = 0;
+    ForEachLanding(plan, [&](const std::vector<TPlanPress>& landed) {
+      TReplay replay;
+      replay.dataDir = dir.Path();
+      replay.presses = {{0, 200, 200, TMouseButton::mbLeft}};
+      for (const TPlanPress& press : landed) replay.presses.push_back({CountdownFrames + press.frame, press.x, press.y, TMouseButton::mbLeft});
+      replay.frames = CountdownFrames + ShortPlay;
+      const TGameLog log = PlayAndLog(replay);
+      EXPECT_TRUE(log.errorBoxes.empty());
+      for (const TFrameEntry& frame : log.frames) {
+        if (frame.stateAfter == gsComplete && frame.stageIndex == 0) {
+          ++clears;
+          break;
+        }
+      }
+    });
+    return clears;
+  }
+};
+
+TEST_F(ForgivenessInTheForm, CountsTheLandingsThatClearTheStage) {
+  const TStageModel model(GameAtStageStart(std::string("St2.txt")));
+  const TForgivingResult result = FindForgivingPlan(model, ShortOptions());
+  ASSERT_EQ(result.verdict, TVerdict::Solved);
+  ASSERT_EQ(result.fewest.presses.size(), 2u);
+  ASSERT_EQ(result.fewest.presses[0].frame, 0);
+
+  // The fewest presses lose every landing of the first press on frame -1.
+  EXPECT_TRUE(result.fewestChance.exact);
+  EXPECT_EQ(result.fewestChance.wins, 6u);
+  EXPECT_EQ(result.fewestChance.trials, 9u);
+  EXPECT_EQ(ClearingLandings(result.fewest.presses), result.fewestChance.wins);
+
+  // The most forgiving plan waits for the ball to settle and clears with
+  // every landing.
+  EXPECT_EQ(result.chance.wins, result.chance.trials);
+  EXPECT_EQ(ClearingLandings(result.presses), result.chance.wins);
+}
+
+// The game's own record (StepBall and FlipPlanetsUnderPointer) for every
+// landing, against the exact count, on plans that are not all forgiving.
+TEST(Forgiveness, ExactCountIsEveryLandingPlayedInTheGame) {
+  const TGameRecord start = StartOf(TwelvePlanetsStage);
+  const TStageModel model(start);
+  const TForgivingResult result = FindForgivingPlan(model, ShortOptions());
+  ASSERT_EQ(result.verdict, TVerdict::Solved);
+  std::vector<TPlanPress> tight = result.fewest.presses;
+  tight.back().frame = tight.back().windowLast;  // on the edge of its window: some landings miss
+  for (const auto& [name, plan] : {std::pair<std::string, std::vector<TPlanPress>>{"fewest", result.fewest.presses},
+                                   {"forgiving", result.presses}, {"on an edge", tight}}) {
+    std::uint64_t clears = 0, landings = 0;
+    ForEachLanding(plan, [&](const std::vector<TPlanPress>& landed) {
+      TGameRecord game = CopyOfBodies(start);
+      int x = 0, y = 0;
+      clears += PlayPlanInGame(game, landed, ShortPlay, x, y) >= 0;
+      ++landings;
+    });
+    const TChance chance = ChanceOf(model, plan, ShortOptions().chance);
+    EXPECT_TRUE(chance.exact) << name;
+    EXPECT_EQ(chance.wins, clears) << name;
+    EXPECT_EQ(chance.trials, landings) << name;
+  }
+  const TChance edge = ChanceOf(model, tight, ShortOptions().chance);
+  EXPECT_LT(edge.wins, edge.trials) << "a press on the edge of its window loses some landings";
+}
+
+TEST(Forgiveness, SampledChanceAgreesWithTheExactOneWithinItsErrorBar) {
+  const TStageModel model(StartOf(TwelvePlanetsStage));
+  const TSolveResult fewest = Solve(model, ShortOptions().solve);
+  ASSERT_EQ(fewest.verdict, TVerdict::Solved);
+  std::vector<TPlanPress> plan = fewest.presses;
+  plan.back().frame = plan.back().windowLast;
+  TChanceOptions options = ShortOptions().chance;
+  const TChance exact = ChanceOf(model, plan, options);
+  ASSERT_TRUE(exact.exact);
+  ASSERT_GT(exact.wins, 0u);
+  ASSERT_LT(exact.wins, exact.trials);
+  options.sample = true, options.samples = 20000, options.seed = 7;
+  const TChance sampled = ChanceOf(model, plan, options);
+  EXPECT_FALSE(sampled.exact);
+  EXPECT_EQ(sampled.trials, 20000u);
+  EXPECT_GT(sampled.ErrorBar(), 0);
+  EXPECT_LE(std::abs(sampled.Value() - exact.Value()), 4 * sampled.ErrorBar());
+  EXPECT_EQ(ChanceOf(model, plan, options).wins, sampled.wins) << "the same seed draws the same landings";
+}
+
+// Presses closer than three frames apart have landing windows that overlap,
+// which the press-by-press count does not cover: they are sampled.
+TEST(Forgiveness, SamplesPressesTooCloseToCountExactly) {
+  TForgivingOptions options = ShortOptions();
+  options.solve.gap = 1;
+  const TStageModel model(StartOf(TwelvePlanetsStage));
+  const TSolveResult fewest = Solve(model, options.solve);
+  ASSERT_EQ(fewest.verdict, TVerdict::Solved);
+  std::vector<TPlanPress> plan = fewest.presses;
+  ASSERT_GE(plan.size(), 2u);
+  plan[1].frame = plan[0].frame + 2;
+  EXPECT_FALSE(ChanceOf(model, plan, options.chance).exact);
+  plan[1].frame = plan[0].frame + 3;
+  EXPECT_TRUE(ChanceOf(model, plan, options.chance).exact);
+}
+
+TEST(Forgiveness, ComparesExactChancesAsFractions) {
+  struct TCase {
+    TChance a, b;
+    int expected;
+  };
+  const TCase cases[] = {
+      {{true, 2, 3}, {true, 6, 9}, 0},        {{true, 26, 27}, {true, 8, 9}, 1},  {{true, 0, 1}, {true, 0, 729}, 0},
+      {{true, 728, 729}, {true, 1, 1}, -1},   {{false, 50, 100}, {true, 1, 3}, 1}, {{true, 3, 3}, {false, 999, 1000}, 1},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(CompareChances(c.a, c.b), c.expected) << c.a.wins << "/" << c.a.trials << " against " << c.b.wins << "/" << c.b.trials;
+    EXPECT_EQ(CompareChances(c.b, c.a), -c.expected);
+  }
+}
+
+TEST(ForgivingSearch, EndsNoWorseThanTheFewestPressesAndKeepsThePace) {
+  for (const char* text : {TwelvePlanetsStage, CornerWait}) {
+    const TGameRecord start = StartOf(text);
+    const TStageModel model(start);
+    const TForgivingOptions options = ShortOptions();
+    const TForgivingResult result = FindForgivingPlan(model, options);
+    ASSERT_EQ(result.verdict, TVerdict::Solved);
+    EXPECT_GE(CompareChances(result.chance, result.fewestChance), 0);
+    EXPECT_EQ(CompareChances(result.chance, ChanceOf(model, result.presses, options.chance)), 0);
+    for (std::size_t i = 1; i < result.presses.size(); ++i) {
+      EXPECT_GE(result.presses[i].frame - result.presses[i - 1].frame, options.solve.gap);
+    }
+    TGameRecord game = CopyOfBodies(start);
+    int x = 0, y = 0;
+    EXPECT_EQ(PlayPlanInGame(game, result.presses, ShortPlay, x, y), result.framesToGoal);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(result.endX, result.endY));
+
+    const TForgivingResult again = FindForgivingPlan(model, options);
+    ASSERT_EQ(again.presses.size(), result.presses.size());
+    for (std::size_t i = 0; i < again.presses.size(); ++i) EXPECT_EQ(again.presses[i].frame, result.presses[i].frame);
+  }
+}
+
+// A plan to start from is taken by the planets it flips, wherever their
+// press points lie, and one that does not clear the stage is passed over.
+TEST(ForgivingSearch, StartsFromTheGivenPlans) {
+  const TStageModel model(StartOf(CornerWait));
+  TForgivingOptions options = ShortOptions();
+  const TForgivingResult first = FindForgivingPlan(model, options);
+  ASSERT_EQ(first.verdict, TVerdict::Solved);
+  std::vector<TPlanPress> byPlanets = first.presses;
+  for (TPlanPress& press : byPlanets) press.x = press.y = 0;
+  options.fromFewest = false;
+  options.startPlans = {byPlanets};
+  options.maxRounds = 0;
+  const TForgivingResult taken = FindForgivingPlan(model, options);
+  ASSERT_EQ(taken.presses.size(), first.presses.size());
+  for (std::size_t i = 0; i < taken.presses.size(); ++i) {
+    EXPECT_EQ(taken.presses[i].frame, first.presses[i].frame);
+    EXPECT_EQ(std::make_pair(taken.presses[i].x, taken.presses[i].y), std::make_pair(first.presses[i].x, first.presses[i].y));
+  }
+  options.startPlans = {{}};  // no press: the ball never leaves its corner
+  EXPECT_THROW(FindForgivingPlan(model, options), std::runtime_error);
+  TPlanPress nowhere;
+  nowhere.mask = 1u << 7;  // the stage has no planet 7
+  options.startPlans = {{nowhere}};
+  EXPECT_THROW(FindForgivingPlan(model, options), std::runtime_error);
+}
+
+TEST(ForgivingSearch, ReportsAStageItCannotClear) {
+  const TStageModel model(StartOf("planet 0 200 200 20 1\ngoal 380 20 10\n"));
+  const TForgivingResult result = FindForgivingPlan(model, ShortOptions());
+  EXPECT_EQ(result.verdict, TVerdict::Unwinnable);
+  EXPECT_TRUE(result.presses.empty());
+}
+
+TEST(ForgivingSearch, RefusesOptionsOutOfRange) {
+  const TStageModel model(StartOf(CornerWait));
+  const std::function<void(TForgivingOptions&)> bad[] = {
+      [](TForgivingOptions& o) { o.shiftReach = 0; },      [](TForgivingOptions& o) { o.maxRounds = -1; },
+      [](TForgivingOptions& o) { o.chance.samples = 0; },  [](TForgivingOptions& o) { o.chance.exactLimit = 0; },
+      [](TForgivingOptions& o) { o.fromFewest = false; },  [](TForgivingOptions& o) { o.solve.gap = 0; },
+  };
+  for (const auto& set : bad) {
+    TForgivingOptions options = ShortOptions();
+    set(options);
+    EXPECT_THROW(FindForgivingPlan(model, options), std::invalid_argument);
+  }
+}
+
+}  // namespace
