@@ -99,6 +99,13 @@ std::string PlanText(const std::vector<TPlanPress>& presses, const TStageStart& 
   return out.str();
 }
 
+// The folder the replay names, as seen from where the replay will lie.
+std::string RateDataLine(const cli::TArgs& args, const fs::path& dataDir) {
+  if (args.Has("--data")) return args.Text("--data");
+  const fs::path home = args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path();
+  return fs::relative(fs::absolute(dataDir), home).string();
+}
+
 std::string Presses(std::size_t count) { return std::to_string(count) + (count == 1 ? " press" : " presses"); }
 
 // Comment lines of at most about 100 characters.
@@ -174,10 +181,6 @@ int cli::Rate(const TArgs& args) {
   } else {
     comments += "# not played through the game form: its data folder holds another stage at this place\n";
   }
-  const std::string dataLine = args.Has("--data") ? args.Text("--data")
-                                                  : fs::relative(fs::absolute(input.start.prefix.dataDir),
-                                                                 args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path())
-                                                        .string();
-  Emit(args, ReplayText(replay, dataLine, comments));
+  Emit(args, ReplayText(replay, RateDataLine(args, input.start.prefix.dataDir), comments));
   return 0;
 }
