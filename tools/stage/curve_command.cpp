@@ -4,6 +4,7 @@
 
 #include "tools/stage/cli.h"
 #include "tools/stage/curve.h"
+#include "tools/png/png_file.h"
 #include "tools/stage/preview.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/graphics.h"
 #include "stage/game_record.h"
+#include "tools/png/png_file.h"  // WritePng, for the preview command
 
 struct TPreviewPress {
   int x = 0, y = 0;          // where the player pressed
@@ -27,7 +28,3 @@ void DrawPreview(TBitmap& picture, const TGameRecord& start, int stageIndex,
 // Every pixel of the segment that lies on the picture, both ends included
 // (Bresenham).
 void DrawSegment(TBitmap& picture, int x0, int y0, int x1, int y1, TColor colour);
-
-// The top-left width x height pixels as an 8-bit RGB PNG; raises
-// std::runtime_error naming the file when it cannot be written.
-void WritePng(const TBitmap& picture, int width, int height, const std::string& fileName);
