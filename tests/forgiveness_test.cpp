@@ -5,7 +5,9 @@
 // plans make the difficulty curve the stage table shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -238,9 +240,15 @@ TEST(ForgivingSearch, StartsFromTheGivenPlans) {
 
 TEST(ForgivingSearch, ReportsAStageItCannotClear) {
   const TStageModel model(StartOf("planet 0 200 200 20 1\ngoal 380 20 10\n"));
-  const TForgivingResult result = FindForgivingPlan(model, ShortOptions());
+  TForgivingOptions options = ShortOptions();
+  const TForgivingResult result = FindForgivingPlan(model, options);
   EXPECT_EQ(result.verdict, TVerdict::Unwinnable);
   EXPECT_TRUE(result.presses.empty());
+  // A plan given to start from that does not clear it changes nothing.
+  TPlanPress press;
+  press.frame = 10, press.mask = 1;
+  options.startPlans = {{press}};
+  EXPECT_EQ(FindForgivingPlan(model, options).verdict, TVerdict::Unwinnable);
 }
 
 TEST(ForgivingSearch, RefusesOptionsOutOfRange) {
@@ -254,6 +262,79 @@ TEST(ForgivingSearch, RefusesOptionsOutOfRange) {
     TForgivingOptions options = ShortOptions();
     set(options);
     EXPECT_THROW(FindForgivingPlan(model, options), std::invalid_argument);
+  }
+}
+
+// The plan a shipped replay plays on its stage: each press's play frame and
+// the planets a press at its point flips.
+std::vector<TPlanPress> ShippedPlan(int stageIndex, const TGameRecord& start) {
+  char name[32];
+  std::snprintf(name, sizeof name, "stage%02d.replay", stageIndex + 1);
+  const TGameLog log = PlayAndLog(LoadReplay(fs::path(KELVARO_SOURCE_DIR) / "tests/replays/stages" / name));
+  const TStagePlay play = LastPlayOfStage(log, stageIndex);
+  EXPECT_TRUE(play.found) << name;
+  EXPECT_EQ(play.endState, gsComplete) << name;
+  const std::vector<std::uint32_t> flips = FlipMap(start);
+  std::vector<TPlanPress> plan;
+  for (const TPressEntry& entry : play.presses) {
+    TPlanPress press;
+    press.frame = entry.frame - play.firstFrame, press.x = entry.x, press.y = entry.y;
+    press.mask = flips[static_cast<std::size_t>(entry.y) * FieldWidth + entry.x];
+    plan.push_back(press);
+  }
+  return plan;
+}
+
+// The chance and narrowest window of each stage in docs/stages/stages.md,
+// by the columns named so.
+std::vector<std::pair<std::string, std::string>> DocumentedFigures() {
+  std::ifstream in(fs::path(KELVARO_SOURCE_DIR) / "docs/stages/stages.md");
+  std::vector<std::pair<std::string, std::string>> figures;
+  int chanceColumn = -1, windowColumn = -1;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| ", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell.substr(1, cell.size() - 2));
+    const auto at = [&](const std::string& name) { return static_cast<int>(std::find(cells.begin(), cells.end(), name) - cells.begin()); };
+    if (chanceColumn < 0) {
+      chanceColumn = at("chance"), windowColumn = at("narrowest window");
+    } else if (chanceColumn < static_cast<int>(cells.size()) && windowColumn < static_cast<int>(cells.size()) && cells[0] != "---") {
+      figures.emplace_back(cells[chanceColumn], cells[windowColumn]);
+    }
+  }
+  return figures;
+}
+
+// The stages get harder one after another: the first at least 99 % and the
+// last at least 25 % with its most forgiving plan, no stage easier than the
+// one before it, and no drop between neighbours above twice the average drop
+// with 4 points to spare, so no stage stands out as a wall.
+TEST(ShippedStages, PlansMakeAFairCurveAsTheTableShows) {
+  std::vector<double> chances;
+  const auto documented = DocumentedFigures();
+  ASSERT_EQ(documented.size(), static_cast<std::size_t>(LastStageIndex + 1)) << "the stage table has one row per stage";
+  for (int i = 0; i <= LastStageIndex; ++i) {
+    const TGameRecord start = GameAtStageStart((fs::path(KELVARO_SOURCE_DIR) / "data" / StageFileNames[i]).string());
+    const TStageModel model(start);
+    std::vector<TPlanPress> plan = ShippedPlan(i, start);
+    const TChance chance = ChanceOf(model, plan, TChanceOptions{});
+    EXPECT_TRUE(chance.exact) << StageFileNames[i];
+    const TSolveOptions solve;
+    MeasureWindows(start, plan, solve.maxFrames, solve.windowReach, solve.gap);
+    EXPECT_GE(NarrowestWindow(plan), 3) << StageFileNames[i] << ": a press needs a window of at least 3 frames";
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.2f %%", 100 * chance.Value());
+    EXPECT_EQ(documented[i].first, shown) << "stage " << i + 1;
+    EXPECT_EQ(documented[i].second, std::to_string(NarrowestWindow(plan))) << "stage " << i + 1;
+    chances.push_back(chance.Value());
+  }
+  EXPECT_GE(chances.front(), 0.99);
+  EXPECT_GE(chances.back(), 0.25);
+  const double averageDrop = (chances.front() - chances.back()) / LastStageIndex;
+  for (int i = 1; i <= LastStageIndex; ++i) {
+    EXPECT_LE(chances[i], chances[i - 1]) << "stage " << i + 1 << " is easier than stage " << i;
+    EXPECT_LE(chances[i - 1] - chances[i], 2 * averageDrop + 0.04) << "the step from stage " << i << " to " << i + 1;
   }
 }
 

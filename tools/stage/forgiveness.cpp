@@ -398,11 +398,9 @@ TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOpt
   }
   const std::vector<std::vector<TPlanPress>> starts = StartsOf(model, judged, result.fewest);
   if (starts.empty()) {
-    if (options.fromFewest && options.startPlans.empty()) {
-      result.verdict = result.fewest.verdict;
-      return result;
-    }
-    throw std::runtime_error("no plan to start from clears the stage");
+    if (!options.fromFewest) throw std::runtime_error("no plan to start from clears the stage");
+    result.verdict = result.fewest.verdict;  // why the fewest-press search found nothing
+    return result;
   }
   result.verdict = TVerdict::Solved;
   TForgivingSearch search(model, judged);

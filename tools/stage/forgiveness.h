@@ -77,9 +77,10 @@ extern const char* const ForgivingFamily;
 // together, a press's planets swapped for another press set's, a press
 // dropped or one added. Every plan it takes clears the stage when pressed on
 // time and keeps its presses the gap apart. It does so from every plan to
-// start from and keeps the best. When the stage is not solved, presses is
-// empty and fewest says why; raises std::runtime_error when no plan to start
-// from was asked for or clears the stage.
+// start from and keeps the best. When no plan clears the stage, presses is
+// empty and fewest says why; without the fewest-press search it raises
+// std::invalid_argument when no plan to start from is given and
+// std::runtime_error when none of them clears the stage.
 TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOptions& options);
 
 // The narrowest window of a plan whose windows are measured.
