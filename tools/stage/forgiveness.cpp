@@ -272,6 +272,13 @@ void TForgivingSearch::MeasureOnModel(TJudged& judged) const {
   judged.windowsMeasured = true;
 }
 
+// A plan must clear the stage when every press is on time, and every press
+// must come before the ball reaches the goal: one after it would move the
+// game on to the next stage.
+bool ClearsBeforeLastPress(const std::vector<TPlanPress>& plan, int goalFrame) {
+  return goalFrame >= 0 && (plan.empty() || plan.back().frame < goalFrame);
+}
+
 int WindowSum(const std::vector<TPlanPress>& presses) {
   int sum = 0;
   for (const TPlanPress& press : presses) sum += press.Window();
@@ -341,7 +348,7 @@ TJudged TForgivingSearch::Run(const std::vector<TPlanPress>& first, int& rounds)
     bool found = false;
     for (std::vector<TPlanPress>& plan : Moves(best.presses, best.goalFrame)) {
       const int goal = PlayPlan(model_, plan, options_.solve.maxFrames);
-      if (goal < 0) continue;  // it must clear the stage when every press is on time
+      if (!ClearsBeforeLastPress(plan, goal)) continue;
       TJudged candidate;
       candidate.chance = ChanceOf(model_, plan, options_.chance);
       candidate.presses = std::move(plan);
@@ -377,7 +384,7 @@ std::vector<std::vector<TPlanPress>> StartsOf(const TStageModel& model, const TF
   if (fewest.verdict == TVerdict::Solved) starts.push_back(fewest.presses);
   for (const std::vector<TPlanPress>& given : options.startPlans) {
     std::optional<std::vector<TPlanPress>> plan = OnThisStage(model, given);
-    if (plan && PlayPlan(model, *plan, options.solve.maxFrames) >= 0) starts.push_back(std::move(*plan));
+    if (plan && ClearsBeforeLastPress(*plan, PlayPlan(model, *plan, options.solve.maxFrames))) starts.push_back(std::move(*plan));
   }
   return starts;
 }
