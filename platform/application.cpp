@@ -12,9 +12,16 @@ void Sleep(int milliseconds) { Application->Backend().Sleep(milliseconds); }
 TApplication::TApplication(TBackend& backend) : backend_(backend) {
   Application = this;
   Title = ApplicationTitle(ProgramFilePath());
+  // What an exposure does between turns, for the error box's own loop.
+  backend_.RepaintMainWindow = [this] {
+    if (!mainForm_) return;
+    mainForm_->Repaint();
+    PresentChanges();
+  };
 }
 
 TApplication::~TApplication() {
+  backend_.RepaintMainWindow = nullptr;
   DestroyMainForm();
   if (Application == this) Application = nullptr;
 }
@@ -23,11 +30,10 @@ void TApplication::Initialize() {}
 
 void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
   form->BuildWindow(backend_);
-  TForm& created = *form;
-  if (!mainForm_) mainForm_ = std::move(form);
-  if (created.OnCreate) {
+  mainForm_ = std::move(form);
+  if (mainForm_->OnCreate) {
     try {
-      created.OnCreate(&created);
+      mainForm_->OnCreate(mainForm_.get());
     } catch (const std::exception& error) {
       HandleException(error);
     }

@@ -3,6 +3,7 @@
 // SDL backend is the real one; the headless backend serves the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "graphics.h"
@@ -37,6 +38,10 @@ class TBackend {
   // The window's outer size (frame and title bar included) where the window
   // system tells it, else the client size.
   virtual TSize OuterSize() = 0;
+  // Called once by the form right after CreateWindow and OuterSize, when its
+  // client area has its size: a backend may make the client area a view of
+  // memory the window system reads, so a frame is composed in place.
+  virtual void AdoptClientArea(TBitmap& client) { (void)client; }
   // Called once by TApplication::Run before the loop starts.
   virtual void ShowWindow() = 0;
   // Takes one waiting event without blocking; false when none waits.
@@ -47,6 +52,12 @@ class TBackend {
   virtual void Present(const TBitmap& client, const TRect& box) = 0;
   virtual void Sleep(int milliseconds) = 0;
   // A modal box with a stop icon and one OK button; returns when dismissed.
-  // Events that arrive at the game window meanwhile are dropped.
+  // Events that arrive at the game window meanwhile are dropped, but for
+  // its exposures: those call RepaintMainWindow.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+
+  // Set by the application: repaints the main window and presents it. An
+  // error box that runs a loop of its own calls it when the game window is
+  // uncovered meanwhile.
+  std::function<void()> RepaintMainWindow;
 };

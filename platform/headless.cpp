@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include "platform/error_box.h"
+
 void THeadlessBackend::PushPress(int clientX, int clientY, TMouseButton button) {
   events.push_back({TPlatformEvent::Kind::MouseDown, button, clientX, clientY});
 }
@@ -12,7 +14,6 @@ void THeadlessBackend::PushQuit() { events.push_back({TPlatformEvent::Kind::Quit
 
 void THeadlessBackend::CreateWindow(const TWindowDescription& description) {
   window = description;
-  windowCreated = true;
 }
 
 TSize THeadlessBackend::OuterSize() { return outerSize; }
@@ -29,9 +30,8 @@ bool THeadlessBackend::PollEvent(TPlatformEvent& event) {
 // Nothing can arrive while a test is not running code, so waiting returns at once.
 void THeadlessBackend::WaitEvent() { ++waits; }
 
-void THeadlessBackend::Present(const TBitmap& client, const TRect& box) {
+void THeadlessBackend::Present(const TBitmap&, const TRect& box) {
   ++presents;
-  lastClient = &client;
   lastPresentBox = box;
 }
 
@@ -41,5 +41,6 @@ void THeadlessBackend::Sleep(int milliseconds) {
 }
 
 void THeadlessBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  errorBoxes.push_back({caption, text, presents, windowShown});
+  errorBoxes.push_back({caption, text, presents, windowShown, nullptr});
+  if (drawErrorBoxes) errorBoxes.back().picture = DrawErrorBox(LayOutErrorBox(text, screenSize));
 }

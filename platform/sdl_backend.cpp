@@ -1,22 +1,26 @@
 // The real window on SDL2: the one window of the game, its mouse presses,
-// putting the composed client area on the screen, and the error box. Nothing
-// else in the program talks to SDL's video, events or message boxes.
+// putting the composed client area on the screen, and the error box (whose
+// window and loop live in error_box_x11.cpp). Nothing else in the program
+// talks to SDL's video or events.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 
+#include "platform/error_box_x11.h"
 #include "platform/errors.h"
+#include "platform/sdl_present.h"
+#include "platform/text.h"
+#include "platform/window_hints_x11.h"
 
 namespace {
 
@@ -67,65 +71,38 @@ TPlatformEvent TranslateEvent(const SDL_Event& sdlEvent) {
   return event;
 }
 
-// The 0x00BBGGRR pixels of a bitmap as an SDL surface, without copying. SDL
-// only reads from it (blit source, icon source), so dropping const is safe.
+// The pixels of a bitmap as an SDL surface, without copying. SDL only reads
+// from it (icon source), so dropping const is safe.
 SDL_Surface* WrapBitmap(const TBitmap& bitmap) {
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return nullptr;
-  return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor*>(bitmap.Scanline(0)), bitmap.Width(),
-                                            bitmap.Height(), 32, bitmap.Width() * 4,
-                                            SDL_PIXELFORMAT_XBGR8888);
+  return SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<TColor*>(bitmap.Scanline(0)), bitmap.Width(), bitmap.Height(), 32, bitmap.Stride() * 4,
+      bitmap.Order() == TPixelOrder::BGR ? SDL_PIXELFORMAT_XBGR8888 : SDL_PIXELFORMAT_XRGB8888);
 }
 
-// The part of a box that lies inside width x height, as an SDL rectangle.
-SDL_Rect ClipBox(const TRect& box, int width, int height) {
-  const std::int64_t left = std::clamp<std::int64_t>(box.Left, 0, width);
-  const std::int64_t top = std::clamp<std::int64_t>(box.Top, 0, height);
-  const std::int64_t right = std::clamp<std::int64_t>(box.Right, left, width);
-  const std::int64_t bottom = std::clamp<std::int64_t>(box.Bottom, top, height);
-  return SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                  static_cast<int>(bottom - top)};
-}
-
-// Whether the locale that the environment names (what setlocale(LC_ALL, "")
-// would pick) exists and has a UTF-8 character type.
-bool EnvironmentLocaleIsUtf8() {
-  locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-  freelocale(locale);
-  return utf8;
-}
-
-// SDL draws its X11 message box in a child process that takes its locale from
-// the environment, and X core fonts draw Japanese only under a UTF-8
-// character type: under "C" or a Latin-1 locale the box would show no text at
-// all. While one of these lives, the environment names C.UTF-8 if it named
-// no UTF-8 locale; the player's setting is put back afterwards. The game has
-// one thread, so changing the environment for a moment races with nothing.
-class TUtf8MessageBoxLocale {
- public:
-  TUtf8MessageBoxLocale() {
-    if (EnvironmentLocaleIsUtf8()) return;
-    if (const char* previous = std::getenv("LC_ALL")) saved_ = previous;
-    setenv("LC_ALL", "C.UTF-8", 1);
-    changed_ = true;
+// Drivers that show nothing: SDL falls back to them when no window system
+// answers, and the game would then run where nobody can see it.
+bool ShowsNothing(const char* driver) {
+  for (const char* blind : {"offscreen", "dummy", "evdev"}) {
+    if (driver != nullptr && SDL_strcasecmp(driver, blind) == 0) return true;
   }
-  ~TUtf8MessageBoxLocale() {
-    if (!changed_) return;
-    if (saved_) {
-      setenv("LC_ALL", saved_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
+  return false;
+}
+
+std::string NoDisplayReason(const char* askedDriver) {
+  if (askedDriver != nullptr) {
+    return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
+           SDL_GetError() + ")";
   }
-  TUtf8MessageBoxLocale(const TUtf8MessageBoxLocale&) = delete;
-  TUtf8MessageBoxLocale& operator=(const TUtf8MessageBoxLocale&) = delete;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return "DISPLAY is not set";
+  return std::string("cannot open the X display \"") + display + "\"";
+}
 
- private:
-  bool changed_ = false;
-  std::optional<std::string> saved_;
-};
-
+// Only a real window system will do: X11, or Wayland where a Wayland display
+// is named. A driver that SDL_VIDEODRIVER names is taken as asked, since
+// that is an explicit choice (tests ask for the dummy one); one that shows
+// nothing says so on standard error rather than run unseen.
 void StartVideo() {
   // The default window surface goes through a software OpenGL driver (dozens
   // of threads, a hundred megabytes, a window re-created after the first
@@ -137,7 +114,17 @@ void StartVideo() {
   // compositor go on as usual.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked == '\0') asked = nullptr;
+  if (asked == nullptr) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
+                 SDL_GetCurrentVideoDriver());
+  }
 }
 
 }  // namespace
@@ -147,15 +134,17 @@ struct TSdlBackend::TImpl {
   SDL_Window* window = nullptr;
   bool shown = false;
   bool held[kButtonCount] = {};         // buttons the game saw go down and not yet up
-  std::deque<TPlatformEvent> releases;  // made up after an error box, see DropInputOfBox
+  std::deque<TPlatformEvent> releases;  // made up: after an error box (DropInputOfBox), or an exposure
   bool autoCaptureSuspended = false;
+  TSdlPresenter presenter;  // the window surface, the scale factor
+  bool textPrepared = false;  // by the first frame's pause, see Sleep
+  bool quitRequested = false;  // SIGTERM or SIGINT came while an error box was open
 
   static int Index(TMouseButton button) { return static_cast<int>(button); }
   void TrackButtons(const TPlatformEvent& event);
   void SuspendAutoCapture();
   void ResumeAutoCaptureOnceReleased();
   void DropInputOfBox();
-  bool PresentOnce(const TBitmap& client, const SDL_Rect& box);
 };
 
 void TSdlBackend::TImpl::TrackButtons(const TPlatformEvent& event) {
@@ -196,20 +185,6 @@ void TSdlBackend::TImpl::DropInputOfBox() {
   }
 }
 
-// Copies the box of the client area to the window surface and shows that box
-// only. False when SDL had no valid surface for the window.
-bool TSdlBackend::TImpl::PresentOnce(const TBitmap& client, const SDL_Rect& box) {
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  if (target == nullptr) return false;
-  // SDL's blit swaps red and blue faster than a plain loop of ours does.
-  SDL_Surface* source = WrapBitmap(client);
-  if (source == nullptr) return false;
-  SDL_Rect from = box, to = box;
-  const bool copied = SDL_BlitSurface(source, &from, target, &to) == 0;
-  SDL_FreeSurface(source);
-  return copied && SDL_UpdateWindowSurfaceRects(window, &box, 1) == 0;
-}
-
 // The kernel may let a sleep overrun by its timer slack (50 us by default);
 // the frame's 50 ms pause is the game's pacing, so ask for the least slack.
 TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
@@ -227,18 +202,23 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
   }
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   // Not resizable: SDL gives the window manager equal minimum and maximum
-  // sizes, so it offers no maximise box. Under a window manager the position
-  // is that of the frame's top-left corner.
+  // sizes, and the hints below take maximise away too. Under a window
+  // manager the position is that of the frame's top-left corner.
   impl_->window = SDL_CreateWindow(description.caption.c_str(), description.left, description.top,
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
   impl_->shown = false;
-  const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
-  if (icon != nullptr) {
-    if (SDL_Surface* surface = WrapBitmap(*icon)) {
-      SDL_SetWindowIcon(impl_->window, surface);  // opaque: the pixels carry no alpha
-      SDL_FreeSurface(surface);
+  impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
+                        description.top);
+  // What the window manager offers (minimise and close) and both icons.
+  if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
+    const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
+    if (icon != nullptr) {
+      if (SDL_Surface* surface = WrapBitmap(*icon)) {
+        SDL_SetWindowIcon(impl_->window, surface);  // opaque: the pixels carry no alpha
+        SDL_FreeSurface(surface);
+      }
     }
   }
 }
@@ -252,16 +232,28 @@ TSize TSdlBackend::OuterSize() {
     size.cx += left + right;
     size.cy += top + bottom;
   }
-  return size;
+  // In the game's pixels: a scaled window is the same window to the game.
+  const int scale = impl_->presenter.Scale();
+  return TSize{(size.cx + scale - 1) / scale, (size.cy + scale - 1) / scale};
 }
 
+void TSdlBackend::AdoptClientArea(TBitmap& client) {
+  if (impl_->window != nullptr) impl_->presenter.AdoptClientArea(client);
+}
+
+// A quit request taken by an error box at start-up ends the program before
+// the window ever appears.
 void TSdlBackend::ShowWindow() {
-  if (impl_->window == nullptr) return;
+  if (impl_->window == nullptr || impl_->quitRequested) return;
   SDL_ShowWindow(impl_->window);
   impl_->shown = true;
 }
 
 bool TSdlBackend::PollEvent(TPlatformEvent& event) {
+  if (impl_->quitRequested) {  // ahead of anything still queued
+    event = TPlatformEvent{TPlatformEvent::Kind::Quit};
+    return true;
+  }
   if (!impl_->releases.empty()) {
     event = impl_->releases.front();
     impl_->releases.pop_front();
@@ -270,47 +262,64 @@ bool TSdlBackend::PollEvent(TPlatformEvent& event) {
   SDL_Event sdlEvent;
   if (SDL_PollEvent(&sdlEvent) == 0) return false;
   event = TranslateEvent(sdlEvent);
+  event.x = impl_->presenter.ToClient(event.x);  // a scaled window's pixels to the game's
+  event.y = impl_->presenter.ToClient(event.y);
   impl_->TrackButtons(event);
   impl_->ResumeAutoCaptureOnceReleased();
   return true;
 }
 
 void TSdlBackend::WaitEvent() {
-  if (!impl_->releases.empty()) return;
+  if (!impl_->releases.empty() || impl_->quitRequested) return;
   SDL_WaitEvent(nullptr);
 }
 
 // Called after every turn with the dirty box of the client area, and with the
 // whole client area after an exposure. A present that finds no usable window
-// surface is skipped; the next frame draws again.
+// surface is skipped; the next frame draws again. When SDL had to make the
+// surface anew, the client area has lost its picture: an exposure is queued,
+// so it is painted again as after any uncovering.
 void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
   if (impl_->window == nullptr) return;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(impl_->window, &width, &height);
-  const SDL_Rect clipped =
-      ClipBox(box, std::min(width, client.Width()), std::min(height, client.Height()));
-  if (clipped.w <= 0 || clipped.h <= 0) return;
-  // SDL_GetWindowSurface makes a new surface when the old one became invalid.
-  if (!impl_->PresentOnce(client, clipped)) impl_->PresentOnce(client, clipped);
+  if (!impl_->presenter.Present(client, box)) {
+    TPlatformEvent exposure;
+    exposure.kind = TPlatformEvent::Kind::Expose;
+    impl_->releases.push_back(exposure);
+  }
 }
 
+// The first pause also opens the game's face, which the first caption
+// needs: finding it through fontconfig takes milliseconds that would
+// otherwise hold back the title after the pause. The pause still ends when
+// it would have. A face that cannot be opened is left for the caption to
+// report, in its own frame, as before.
 void TSdlBackend::Sleep(int milliseconds) {
-  SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
+  const auto pause = std::chrono::milliseconds(std::max(milliseconds, 0));
+  if (impl_->textPrepared) {
+    SDL_Delay(static_cast<Uint32>(pause.count()));
+    return;
+  }
+  impl_->textPrepared = true;
+  const auto end = std::chrono::steady_clock::now() + pause;
+  try {
+    FontFamilyName();
+  } catch (const std::exception&) {
+  }
+  std::this_thread::sleep_until(end);
 }
 
 // Called by the application's default error display. Blocks until the box is
-// dismissed, so no frame runs meanwhile. A box that cannot be shown (no
-// display) leaves the error on standard error instead.
+// dismissed, so no frame runs meanwhile. Where no box can be shown (no X11
+// window system, no face to draw the text with) the error goes to standard
+// error instead; so does one that comes after a quit request.
 void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  impl_->SuspendAutoCapture();
-  // Before the window is first shown the box has no parent to centre on.
-  SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
-  bool shown = false;
-  {
-    TUtf8MessageBoxLocale utf8;
-    shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
+  TErrorBoxEnd end = TErrorBoxEnd::NotShown;
+  if (!impl_->quitRequested && impl_->window != nullptr) {
+    impl_->SuspendAutoCapture();
+    end = RunErrorBox(impl_->window, impl_->shown, caption, text, RepaintMainWindow);
+    if (end == TErrorBoxEnd::QuitRequested) impl_->quitRequested = true;
+    impl_->DropInputOfBox();
+    impl_->ResumeAutoCaptureOnceReleased();
   }
-  if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  if (impl_->videoStarted) impl_->DropInputOfBox();
-  impl_->ResumeAutoCaptureOnceReleased();
+  if (end == TErrorBoxEnd::NotShown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }

@@ -41,8 +41,6 @@ struct TReplayOutcome {
   std::int32_t state = 0, stageIndex = 0;
   int ballX = 0, ballY = 0;
   std::vector<std::string> errorBoxes;
-  // The ball's centre after each frame spent in play, for pictures of a path.
-  std::vector<std::pair<int, int>> path;
 };
 
 // Raises std::runtime_error naming the line for anything it cannot read.
@@ -67,6 +65,7 @@ struct TReplayOptions {
   std::uint64_t seed = 1;                 // the crash screen's generator
   std::optional<TSize> outerSize;         // the window's outer size, if not the headless default
   TReplayWatcher* watcher = nullptr;
+  bool drawErrorBoxes = false;            // keep each error box's picture in the backend
 };
 
 // Starts the game in the replay's data folder, shows its window as the real

@@ -101,6 +101,18 @@ TEST_F(ApplicationTest, DoneLeftTrueMakesTheLoopWaitForAnEvent) {
   EXPECT_EQ(backend.waits, 1);
 }
 
+// The application keeps one form; a second one would be made and freed at
+// once, leaving its reference dangling, so it is refused before it is made.
+TEST_F(ApplicationTest, SecondCreateFormIsRefused) {
+  RecordingForm* second = nullptr;
+  EXPECT_THROW(application.CreateForm(second), std::logic_error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(application.MainForm(), form);
+  backend.PushPress(100, 100);
+  application.ProcessTurn();
+  EXPECT_EQ(form->presses.size(), 1u) << "the first form still gets the presses";
+}
+
 TEST_F(ApplicationTest, QuitEndsTheLoopBeforeAnyFurtherIdleCall) {
   int idleCalls = 0;
   application.OnIdle = [&](TObject*, bool& done) {
@@ -177,3 +189,32 @@ TEST_F(ApplicationTest, OtherButtonsHeldDoNotKeepThePointer) {
 }
 
 }  // namespace
+
+// An error box with a loop of its own calls this when the game window is
+// uncovered: the window is repainted as an exposure between turns does (the
+// playfield shows the picture under it) and put on the screen.
+TEST_F(ApplicationTest, GivesTheBackendTheRepaintOfAnExposure) {
+  application.ShowMainForm();
+  form->box.Canvas().Pen.Color = clRed;
+  form->box.Canvas().Brush.Color = clRed;
+  form->box.Canvas().Rectangle(0, 0, 400, 400);
+  application.ProcessTurn();
+  ASSERT_EQ(form->ClientArea().Pixel(200, 200), clRed);
+  const int presents = backend.presents;
+  ASSERT_TRUE(backend.RepaintMainWindow);
+  backend.RepaintMainWindow();
+  EXPECT_EQ(form->ClientArea().Pixel(200, 200), form->Color);
+  EXPECT_EQ(backend.presents, presents + 1);
+  EXPECT_EQ(backend.lastPresentBox, (TRect{0, 0, 450, 450}));
+}
+
+TEST(ApplicationRepaint, IsTakenBackWhenTheApplicationGoes) {
+  THeadlessBackend backend;
+  {
+    TApplication application(backend);
+    EXPECT_TRUE(backend.RepaintMainWindow);
+    backend.RepaintMainWindow();  // no form yet: nothing to repaint, nothing presented
+    EXPECT_EQ(backend.presents, 0);
+  }
+  EXPECT_FALSE(backend.RepaintMainWindow);
+}

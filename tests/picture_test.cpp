@@ -16,7 +16,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
-#include "tests/fixtures.h"
+#include "fixtures.h"
 
 namespace {
 

@@ -5,8 +5,10 @@
 
 game=${KELVARO_BUILD_DIR:?}/app/Kelvaro
 reference=$KELVARO_BUILD_DIR/tests/window/window_reference
+stage_tool=$KELVARO_BUILD_DIR/tools/stage/kelvaro-stage
 [ -x "$game" ] || fail "the game is not built: $game"
 [ -x "$reference" ] || fail "window_reference is not built: $reference"
+[ -x "$stage_tool" ] || fail "the stage tool is not built: $stage_tool"
 
 
 # --- Data ---------------------------------------------------------------------
@@ -18,60 +20,31 @@ background_colour() { # x y: the colour of the picture above, as 0xBBGGRR
 }
 
 # write_stage FILE GOAL_X GOAL_Y GOAL_RADIUS [X Y RADIUS ATTRACT]...: one
-# 592-byte stage record, the planets given being the live ones.
+# 592-byte stage record, the planets given being the live ones, built by the
+# stage tool from its text.
 write_stage() {
-  python3 - "$@" <<'EOF'
-import struct, sys
-name, goal, planets = sys.argv[1], [int(v) for v in sys.argv[2:5]], [int(v) for v in sys.argv[5:]]
-def body(x, y, radius, attract=0):  # X, Y, DX, DY, Radius, Spare, Attract and three fill bytes
-    return struct.pack("<6iB3x", x, y, 0, 0, radius, 0, attract)
-bodies = [body(*planets[i:i + 4]) for i in range(0, len(planets), 4)]
-record = struct.pack("<i", len(bodies) - 1) + b"".join(bodies) + body(0, 0, 0) * (20 - len(bodies))
-open(name, "wb").write(record + body(*goal))
-EOF
+  local file=$1 goal="goal $2 $3 $4" text="$1.stage" slot=0
+  shift 4
+  while [ $# -ge 4 ]; do
+    echo "planet $slot $1 $2 $3 $4"
+    slot=$((slot + 1))
+    shift 4
+  done >"$text"
+  echo "$goal" >>"$text"
+  "$stage_tool" build "$text" "$file" || fail "the stage tool could not build $file"
+  rm -f "$text"
 }
 
 # --- Pictures -----------------------------------------------------------------
 # reference NAME DATA_DIR REPLAY_LINES: the client area the game composes on
 # the headless backend after that replay in DATA_DIR; its outcome lines
-# ("state ...", "stage ...", "ball ...", "box ...") in $SCRATCH/NAME.outcome.
+# ("state ...", "stage ...", "ball ...", "box ...") in $SCRATCH/NAME.outcome,
+# and the picture of its first error box, if any, in $SCRATCH/NAME.box.ppm.
 reference() {
   local name=$1 data=$2
   printf 'data %s\n%s\n' "$data" "$3" >"$SCRATCH/$name.replay"
-  "$reference" play "$SCRATCH/$name.replay" "$SCRATCH/$name.ref.ppm" >"$SCRATCH/$name.outcome" ||
+  "$reference" play "$SCRATCH/$name.replay" "$SCRATCH/$name.ref.ppm" "$SCRATCH/$name.box.ppm" \
+    >"$SCRATCH/$name.outcome" ||
     fail "no reference picture $name: $(cat "$SCRATCH/$name.outcome")"
   echo "$SCRATCH/$name.ref.ppm"
-}
-
-# picture_diff SHOT REFERENCE [quiet]: silent when the two hold the same
-# pixels; else fails, listing how many differ and the first ones unless quiet.
-picture_diff() {
-  python3 -c "$_PPM_READER"'
-shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
-if shot[:2] != ref[:2]:
-    sys.exit("size %dx%d, expected %dx%d" % (shot[0], shot[1], ref[0], ref[1]))
-if shot[2] == ref[2]:
-    sys.exit(0)
-if sys.argv[3:] == ["quiet"]:
-    sys.exit(1)
-width, height, _ = ref
-wrong = [(x, y) for y in range(height) for x in range(width) if colour(shot, x, y) != colour(ref, x, y)]
-print("%d pixels differ, first ones (client x, y):" % len(wrong), file=sys.stderr)
-for x, y in wrong[:10]:
-    print("  (%d, %d): 0x%06X, expected 0x%06X" % (x, y, colour(shot, x, y), colour(ref, x, y)), file=sys.stderr)
-sys.exit(1)' "$@"
-}
-
-# wait_picture WID REFERENCE WHAT [SECONDS]: waits until the window shows the
-# reference exactly; prints the snapshot that matched.
-wait_picture() {
-  local wid=$1 ref=$2 what=$3 seconds=${4:-10} shot
-  _shows_reference() { shot=$(snapshot "$wid" shown) && picture_diff "$shot" "$ref" quiet 2>/dev/null; }
-  if ! wait_until "$seconds" _shows_reference; then
-    shot=$(snapshot "$wid" last)
-    picture_diff "$shot" "$ref" || true
-    fail "the window did not show $what within $seconds s"
-  fi
-  cp "$shot" "$SCRATCH/matched.ppm"
-  echo "$SCRATCH/matched.ppm"
 }
