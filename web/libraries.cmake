@@ -20,4 +20,7 @@ add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
 add_compile_options(-fexceptions)
 # EM_ASM's arguments are $0, $1...
 add_compile_options(-Wno-dollar-in-identifier-extension)
+# Helpers of the desktop's window system (the X11 scale factor) are left
+# unused where there is none.
+add_compile_options(-Wno-unused-function)
 add_link_options(-fexceptions)
