@@ -26,7 +26,7 @@ namespace {
 // The real window with the sleep left out; everything else goes to SDL.
 class TNoSleepWindow : public TBackend {
  public:
-  void CreateWindow(const TWindowDescription& description) override { real_.CreateWindow(description); }
+  void CreateGameWindow(const TWindowDescription& description) override { real_.CreateGameWindow(description); }
   TSize OuterSize() override { return real_.OuterSize(); }
   void ShowWindow() override { real_.ShowWindow(); }
   bool PollEvent(TPlatformEvent& event) override { return real_.PollEvent(event); }

@@ -4,9 +4,6 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
-#include <langinfo.h>
-#include <locale.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/sdl_system.h"
 
 namespace {
 
@@ -85,46 +83,6 @@ SDL_Rect ClipBox(const TRect& box, int width, int height) {
   return SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                   static_cast<int>(bottom - top)};
 }
-
-// Whether the locale that the environment names (what setlocale(LC_ALL, "")
-// would pick) exists and has a UTF-8 character type.
-bool EnvironmentLocaleIsUtf8() {
-  locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-  freelocale(locale);
-  return utf8;
-}
-
-// SDL draws its X11 message box in a child process that takes its locale from
-// the environment, and X core fonts draw Japanese only under a UTF-8
-// character type: under "C" or a Latin-1 locale the box would show no text at
-// all. While one of these lives, the environment names C.UTF-8 if it named
-// no UTF-8 locale; the player's setting is put back afterwards. The game has
-// one thread, so changing the environment for a moment races with nothing.
-class TUtf8MessageBoxLocale {
- public:
-  TUtf8MessageBoxLocale() {
-    if (EnvironmentLocaleIsUtf8()) return;
-    if (const char* previous = std::getenv("LC_ALL")) saved_ = previous;
-    setenv("LC_ALL", "C.UTF-8", 1);
-    changed_ = true;
-  }
-  ~TUtf8MessageBoxLocale() {
-    if (!changed_) return;
-    if (saved_) {
-      setenv("LC_ALL", saved_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-  TUtf8MessageBoxLocale(const TUtf8MessageBoxLocale&) = delete;
-  TUtf8MessageBoxLocale& operator=(const TUtf8MessageBoxLocale&) = delete;
-
- private:
-  bool changed_ = false;
-  std::optional<std::string> saved_;
-};
 
 void StartVideo() {
   // The default window surface goes through a software OpenGL driver (dozens
@@ -210,17 +168,17 @@ bool TSdlBackend::TImpl::PresentOnce(const TBitmap& client, const SDL_Rect& box)
   return copied && SDL_UpdateWindowSurfaceRects(window, &box, 1) == 0;
 }
 
-// The kernel may let a sleep overrun by its timer slack (50 us by default);
-// the frame's 50 ms pause is the game's pacing, so ask for the least slack.
-TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+// The frame's 50 ms pause is the game's pacing: the system is asked to keep it exact.
+TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { BeginPreciseSleep(); }
 
 TSdlBackend::~TSdlBackend() {
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
+  EndPreciseSleep();
 }
 
-void TSdlBackend::CreateWindow(const TWindowDescription& description) {
+void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   if (!impl_->videoStarted) {
     StartVideo();
     impl_->videoStarted = true;
@@ -233,6 +191,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
+  PlaceOuterCorner(impl_->window, description.left, description.top);
   impl_->shown = false;
   const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
   if (icon != nullptr) {
@@ -246,6 +205,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
 TSize TSdlBackend::OuterSize() {
   TSize size;
   if (impl_->window == nullptr) return size;
+  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) return *outer;
   SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
@@ -305,11 +265,7 @@ void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& te
   impl_->SuspendAutoCapture();
   // Before the window is first shown the box has no parent to centre on.
   SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
-  bool shown = false;
-  {
-    TUtf8MessageBoxLocale utf8;
-    shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
-  }
+  const bool shown = ShowSystemErrorBox(parent, caption, text);
   if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   if (impl_->videoStarted) impl_->DropInputOfBox();
   impl_->ResumeAutoCaptureOnceReleased();

@@ -10,7 +10,7 @@ class TSdlBackend : public TBackend {
   TSdlBackend();
   ~TSdlBackend() override;
 
-  void CreateWindow(const TWindowDescription& description) override;
+  void CreateGameWindow(const TWindowDescription& description) override;
   TSize OuterSize() override;
   void ShowWindow() override;
   bool PollEvent(TPlatformEvent& event) override;

@@ -6,7 +6,6 @@
 // first use; like all drawing it runs on the GUI thread only.
 #include "platform/text.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/font_face.h"
 #include "platform/graphics.h"
 
 int FontPixelHeight(int points) {
@@ -72,10 +72,6 @@ char32_t NextCodepoint(std::string_view utf8, std::size_t& pos) {
 
 namespace {
 
-// Families tried in order; the first installed one is the game's face. The
-// Windows face comes first under both its names, then its Debian stand-in.
-constexpr const char* kWantedFamilies[] = {"MS PGothic", "ＭＳ Ｐゴシック", "IPAPGothic"};
-
 // The largest em the engine rasterises: far above any caption, and it keeps
 // a wild font size from asking FreeType for glyphs of gigabytes.
 constexpr int kLargestEm = 1024;
@@ -86,107 +82,12 @@ constexpr std::size_t kGlyphCacheBytes = 32u << 20;
 
 std::size_t glyphsRasterised = 0;
 
-struct FacePattern {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-struct FontSet {
-  void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
-};
 struct FreeTypeLibrary {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
 };
 struct FreeTypeFace {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
-using PatternPtr = std::unique_ptr<FcPattern, FacePattern>;
-
-// Where fontconfig says a face lives, and the family it goes by.
-struct FaceFile {
-  std::string path;
-  int index = 0;
-  std::string family;
-};
-
-const FcChar8* FcText(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
-
-bool HasFamily(const FcPattern* font, const char* family) {
-  FcChar8* name = nullptr;
-  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-    if (FcStrCmpIgnoreCase(name, FcText(family)) == 0) return true;
-  }
-  return false;
-}
-
-std::optional<FaceFile> FaceFileOf(const FcPattern* font, std::string family) {
-  FcChar8* path = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return std::nullopt;
-  int index = 0;
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  return FaceFile{reinterpret_cast<const char*>(path), index, std::move(family)};
-}
-
-PatternPtr QueryPattern(const char* family, bool japanese) {
-  PatternPtr pattern(FcPatternCreate());
-  if (!pattern) return pattern;
-  FcPatternAddString(pattern.get(), FC_FAMILY, FcText(family));
-  if (japanese) FcPatternAddString(pattern.get(), FC_LANG, FcText("ja"));
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
-  return pattern;
-}
-
-// fontconfig always answers with its nearest face; only a face that really
-// carries the family asked for counts (asking for "MS PGothic" must not end
-// in the monospaced IPAGothic).
-std::optional<FaceFile> FindFamily(const char* family) {
-  const PatternPtr pattern = QueryPattern(family, false);
-  if (!pattern) return std::nullopt;
-  FcResult result = FcResultNoMatch;
-  const PatternPtr font(FcFontMatch(nullptr, pattern.get(), &result));
-  if (!font || !HasFamily(font.get(), family)) return std::nullopt;
-  return FaceFileOf(font.get(), family);
-}
-
-bool SuitsJapanese(const FcPattern* font, bool proportionalOnly) {
-  FcLangSet* languages = nullptr;
-  if (FcPatternGetLangSet(font, FC_LANG, 0, &languages) != FcResultMatch) return false;
-  if (FcLangSetHasLang(languages, FcText("ja")) != FcLangEqual) return false;
-  int spacing = FC_PROPORTIONAL;
-  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
-  return !proportionalOnly || spacing == FC_PROPORTIONAL;
-}
-
-// Any sans-serif face with Japanese glyphs, a proportional one if there is one.
-std::optional<FaceFile> FindJapaneseSans() {
-  const PatternPtr pattern = QueryPattern("sans-serif", true);
-  if (!pattern) return std::nullopt;
-  FcResult result = FcResultNoMatch;
-  const std::unique_ptr<FcFontSet, FontSet> fonts(
-      FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
-  if (!fonts) return std::nullopt;
-  for (const bool proportionalOnly : {true, false}) {
-    for (int i = 0; i < fonts->nfont; ++i) {
-      const FcPattern* font = fonts->fonts[i];
-      FcChar8* family = nullptr;
-      if (!SuitsJapanese(font, proportionalOnly)) continue;
-      if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-      if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) return file;
-    }
-  }
-  return std::nullopt;
-}
-
-FaceFile FindGameFace() {
-  if (!FcInit()) throw Exception("Cannot start fontconfig to find the game's Japanese font.");
-  for (const char* family : kWantedFamilies) {
-    if (auto file = FindFamily(family)) return *file;
-  }
-  if (auto file = FindJapaneseSans()) return *file;
-  throw Exception(
-      "No Japanese font found for the game's texts. "
-      "Install the package fonts-ipafont-gothic (apt-get install fonts-ipafont-gothic).");
-}
-
 }  // namespace
 
 namespace {
@@ -252,11 +153,12 @@ class FontEngine {
   const GlyphImage& Glyph(int em, char32_t codepoint);
 
  private:
-  explicit FontEngine(const FaceFile& file);
+  explicit FontEngine(TFaceSource source);
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
 
   std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
+  std::vector<unsigned char> fontData_;  // the face's bytes when the system handed them over; outlives face_
   std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
   std::string family_;
   int selectedEm_ = 0;
@@ -272,15 +174,17 @@ FontEngine& FontEngine::Instance() {
   return *engine;
 }
 
-FontEngine::FontEngine(const FaceFile& file) : family_(file.family) {
+FontEngine::FontEngine(TFaceSource source) : fontData_(std::move(source.data)), family_(source.family) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) throw Exception("Cannot start the FreeType font engine.");
   library_.reset(library);
   FT_Face face = nullptr;
-  if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
-    throw Exception("Cannot open the font file " + file.path +
-                    "; reinstall the package fonts-ipafont-gothic.");
-  }
+  const FT_Error error =
+      fontData_.empty()
+          ? FT_New_Face(library, source.path.c_str(), source.index, &face)
+          : FT_New_Memory_Face(library, fontData_.data(), static_cast<FT_Long>(fontData_.size()),
+                               source.index, &face);
+  if (error != 0) throw Exception(FaceOpenError(source));
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
 }

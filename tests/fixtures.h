@@ -3,12 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 // since the game finds its files by relative name.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kelvaro-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+  ScratchDir() : path_(FreshFolder()) {
     fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
     previous_ = fs::current_path();
@@ -40,6 +38,18 @@ class ScratchDir {
   const fs::path& Path() const { return path_; }
 
  private:
+  // A new folder under the system's temporary folder, under a random name
+  // that no other test (or test program) holds.
+  static fs::path FreshFolder() {
+    std::random_device entropy;
+    std::uniform_int_distribution<unsigned long long> digits;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path path = fs::temp_directory_path() / ("kelvaro-test-" + std::to_string(digits(entropy)));
+      if (fs::create_directory(path)) return path;
+    }
+    throw std::runtime_error("no fresh scratch folder under " + fs::temp_directory_path().string());
+  }
+
   fs::path path_, previous_;
 };
 
