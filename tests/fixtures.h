@@ -58,6 +58,12 @@ inline void WriteBytes(const std::string& name, const std::vector<std::uint8_t>&
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Takes every write permission away; on Windows that sets the read-only
+// attribute.
+inline void MakeReadOnly(const std::string& name) {
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 inline void WriteStage(const std::string& name, const TStageRecord& record) {
   const TStageBytes bytes = EncodeStageRecord(record);
   WriteBytes(name, {bytes.begin(), bytes.end()});

@@ -1,7 +1,6 @@
 // The game form on the headless backend: start-up, the frame, and every
 // state transition with the order of its steps.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "draw/draw.h"
 #include "fixtures.h"
@@ -94,7 +93,7 @@ TEST_F(GameTest, FirstStageFileFailures) {
     WriteBackground();
     if (std::string(c.name) == "read-only") {
       WriteStage("St2.txt", QuickStage());
-      chmod("St2.txt", 0444);
+      fixtures::MakeReadOnly("St2.txt");
     } else if (std::string(c.name) != "missing") {
       WriteBytes("St2.txt", c.bytes);
     }

@@ -1,0 +1,70 @@
+// A helper for the Windows real-window tests, run under the same Wine server
+// as the game, so it sees the game's windows and files as Windows does:
+//
+//   wine_helper box-text CAPTION    prints the text of the shown message box
+//                                   with that caption, in UTF-8; exit 1 if none
+//   wine_helper hold FILE SECONDS   opens FILE sharing nothing with anyone,
+//                                   prints "held", waits, then closes it
+//
+// Test code, not the game's: it uses Windows directly.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::wstring Wide(const char* utf8) {
+  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), count);
+  wide.resize(std::wcslen(wide.c_str()));
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  const int count = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(count > 0 ? count : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, utf8.data(), count, nullptr, nullptr);
+  utf8.resize(std::strlen(utf8.c_str()));
+  return utf8;
+}
+
+// A message box is a dialog (class "#32770"); its text is the static
+// control with the id 0xFFFF.
+int PrintBoxText(const char* caption) {
+  HWND box = FindWindowW(L"#32770", Wide(caption).c_str());
+  if (box == nullptr || !IsWindowVisible(box)) return 1;
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  std::printf("%s\n", Utf8(text).c_str());
+  return 0;
+}
+
+int HoldFile(const char* name, const char* seconds) {
+  HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::printf("cannot open: error %lu\n", GetLastError());
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(std::atoi(seconds)) * 1000);
+  CloseHandle(file);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "box-text" && argc == 3) return PrintBoxText(argv[2]);
+  if (command == "hold" && argc == 4) return HoldFile(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: wine_helper box-text CAPTION | hold FILE SECONDS\n");
+  return 2;
+}
