@@ -3,6 +3,12 @@
 //
 //   wine_helper box-text CAPTION    prints the text of the shown message box
 //                                   with that caption, in UTF-8; exit 1 if none
+//   wine_helper box-ok CAPTION      presses OK in that message box
+//   wine_helper window CAPTION      prints the outer rectangle of the shown
+//                                   top-level window with that caption that is
+//                                   no dialog, "LEFT TOP WIDTH HEIGHT", and its
+//                                   client size, "client WIDTH HEIGHT"
+//   wine_helper close CAPTION       asks that window to close, as its close box does
 //   wine_helper hold FILE SECONDS   opens FILE sharing nothing with anyone,
 //                                   prints "held", waits, then closes it
 //
@@ -45,6 +51,49 @@ int PrintBoxText(const char* caption) {
   return 0;
 }
 
+int PressOk(const char* caption) {
+  HWND box = FindWindowW(L"#32770", Wide(caption).c_str());
+  if (box == nullptr) return 1;
+  return PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0) != 0 ? 0 : 1;
+}
+
+struct TWindowSearch {
+  std::wstring caption;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<TWindowSearch*>(parameter);
+  wchar_t text[256] = {}, type[64] = {};
+  GetWindowTextW(window, text, 256);
+  GetClassNameW(window, type, 64);
+  if (IsWindowVisible(window) && search.caption == text && std::wcscmp(type, L"#32770") != 0) {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND GameWindow(const char* caption) {
+  TWindowSearch search{Wide(caption)};
+  EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int PrintWindowRect(const char* caption) {
+  HWND window = GameWindow(caption);
+  RECT outer, client;
+  if (window == nullptr || !GetWindowRect(window, &outer) || !GetClientRect(window, &client)) return 1;
+  std::printf("%ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top);
+  std::printf("client %ld %ld\n", client.right - client.left, client.bottom - client.top);
+  return 0;
+}
+
+int CloseGameWindow(const char* caption) {
+  HWND window = GameWindow(caption);
+  return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) != 0 ? 0 : 1;
+}
+
 int HoldFile(const char* name, const char* seconds) {
   HANDLE file = CreateFileW(Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -64,7 +113,10 @@ int HoldFile(const char* name, const char* seconds) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "box-text" && argc == 3) return PrintBoxText(argv[2]);
+  if (command == "box-ok" && argc == 3) return PressOk(argv[2]);
+  if (command == "window" && argc == 3) return PrintWindowRect(argv[2]);
+  if (command == "close" && argc == 3) return CloseGameWindow(argv[2]);
   if (command == "hold" && argc == 4) return HoldFile(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: wine_helper box-text CAPTION | hold FILE SECONDS\n");
+  std::fprintf(stderr, "usage: wine_helper box-text|box-ok|window|close CAPTION | hold FILE SECONDS\n");
   return 2;
 }
