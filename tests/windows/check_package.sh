@@ -29,7 +29,11 @@ if x86_64-w64-mingw32-objdump -p "$game_folder/Kelvaro.exe" | grep 'DLL Name' |
 fi
 pass "the zip: Kelvaro.exe needing only Windows' own DLLs, the data, the licence and the read-me"
 
-title=$(reference packaged_title "$game_folder" 'frames 3')
+# The reference reads a copy of the zip's data: a replay names its data
+# folder in one word.
+mkdir "$SCRATCH/plain"
+cp "$game_folder"/*.bmp "$game_folder"/*.txt "$SCRATCH/plain/"
+title=$(reference packaged_title "$SCRATCH/plain" 'frames 3')
 start_program packaged env -C "$game_folder" wine "$game_folder/Kelvaro.exe"
 wid=$(wait_window Kelvaro 30)
 wait_picture "$wid" "$title" "the title screen from \"$(basename "$folder")\"" 20 >/dev/null
