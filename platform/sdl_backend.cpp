@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/sdl_system.h"
 
@@ -269,4 +270,9 @@ void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& te
   if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   if (impl_->videoStarted) impl_->DropInputOfBox();
   impl_->ResumeAutoCaptureOnceReleased();
+}
+
+void ReportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "Kelvaro: %s\n", text.c_str());
+  if (!StandardErrorIsSeen()) ShowSystemErrorBox(nullptr, ApplicationTitle(ProgramFilePath()), text);
 }

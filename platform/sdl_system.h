@@ -29,3 +29,8 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window);
 // over `parent` (null before the window is shown), and returns once it is
 // dismissed; false when no box could be shown.
 bool ShowSystemErrorBox(SDL_Window* parent, const std::string& caption, const std::string& text);
+
+// Whether the system shows a window program's standard error to anyone: a
+// program started from a Linux desktop or terminal has one; a Windows window
+// program has none, so it needs a box for what it could not say otherwise.
+bool StandardErrorIsSeen();

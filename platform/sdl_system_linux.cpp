@@ -67,6 +67,8 @@ void PlaceOuterCorner(SDL_Window*, int, int) {}
 
 std::optional<TSize> SystemOuterSize(SDL_Window*) { return std::nullopt; }
 
+bool StandardErrorIsSeen() { return true; }
+
 bool ShowSystemErrorBox(SDL_Window* parent, const std::string& caption, const std::string& text) {
   TUtf8MessageBoxLocale utf8;
   return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;

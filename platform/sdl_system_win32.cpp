@@ -47,6 +47,8 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window) {
   return TSize{static_cast<int>(outer.right - outer.left), static_cast<int>(outer.bottom - outer.top)};
 }
 
+bool StandardErrorIsSeen() { return false; }
+
 // Modal to the game's window once it is shown; before that, to the whole
 // program, which has no other window.
 bool ShowSystemErrorBox(SDL_Window* parent, const std::string& caption, const std::string& text) {
