@@ -18,7 +18,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
-#include "tests/fixtures.h"
+#include "fixtures.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(PictureLoad, FolderOfThatNameCannotBeOpened) {
   EXPECT_EQ(picture.Bitmap(), nullptr);
 }
 
-#ifndef _WIN32  // file modes and fork; Windows' access denial is tested in files_win32_test
+#ifndef _WIN32  // file modes and fork
 // Exit codes of the unprivileged child below.
 enum TChildResult { kChildOk = 0, kChildWrongMessage = 1, kChildOtherError = 2, kChildLoaded = 3, kChildNoSetuid = 77 };
 

@@ -232,7 +232,7 @@ TEST(LoadStage, ReadOnlyFileLoads) {
   EXPECT_EQ(outcome.game.Planets[0], Planet(100, 200, 10, 0));
 }
 
-#ifndef _WIN32  // file modes and a second user; Windows' access denial is tested in files_win32_test
+#ifndef _WIN32  // file modes and a second user
 // Permissions do not bind root, so the load runs in a child process that has
 // given up root for the unprivileged "nobody" user.
 TEST(LoadStage, UnreadableFileRaisesAccessDenied) {

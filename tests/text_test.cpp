@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/scratch_folder.h"
 #include "platform/errors.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
@@ -160,23 +161,23 @@ TEST(TextFace, IsTheProportionalIpaGothicOnThisMachine) {
 // or 3 with "error: <message>" on stderr.
 [[noreturn]] void LookUpFaceAmong(const std::vector<std::filesystem::path>& fonts) {
   namespace fs = std::filesystem;
-  std::string pattern = (fs::path(testing::TempDir()) / "kelvaro_fonts_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::exit(2);
-  const fs::path root = pattern;
-  fs::create_directories(root / "fonts");
-  for (const fs::path& font : fonts) fs::create_symlink(font, root / "fonts" / font.filename());
-  std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
-                                     << (root / "fonts").string() << "</dir>\n<cachedir>"
-                                     << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
-  setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
   int code = 0;
-  try {
-    std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
-  } catch (const Exception& error) {
-    std::fprintf(stderr, "error: %s\n", error.what());
-    code = 3;
+  {
+    const harness::TScratchFolder folder("kelvaro-fonts");
+    const fs::path& root = folder.Path();
+    fs::create_directories(root / "fonts");
+    for (const fs::path& font : fonts) fs::create_symlink(font, root / "fonts" / font.filename());
+    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
+                                       << (root / "fonts").string() << "</dir>\n<cachedir>"
+                                       << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
+    try {
+      std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
+    } catch (const Exception& error) {
+      std::fprintf(stderr, "error: %s\n", error.what());
+      code = 3;
+    }
   }
-  fs::remove_all(root);
   std::exit(code);
 }
 
