@@ -1,6 +1,7 @@
 // The real window on SDL2: the one window of the game, its mouse presses,
-// putting the composed client area on the screen, and the error box. Nothing
-// else in the program talks to SDL's video, events or message boxes.
+// putting the composed client area on the screen, and the error box (whose
+// window and loop live in error_box_x11.cpp). Nothing else in the program
+// talks to SDL's video or events.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
@@ -8,14 +9,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 
 #include "platform/application.h"
+#include "platform/error_box_x11.h"
 #include "platform/errors.h"
 #include "platform/sdl_system.h"
+#include "platform/window_hints_x11.h"
 
 namespace {
 
@@ -85,6 +87,27 @@ SDL_Rect ClipBox(const TRect& box, int width, int height) {
                   static_cast<int>(bottom - top)};
 }
 
+// Drivers that show nothing: SDL falls back to them when no window system
+// answers, and the game would then run where nobody can see it.
+bool ShowsNothing(const char* driver) {
+  for (const char* blind : {"offscreen", "dummy", "evdev"}) {
+    if (driver != nullptr && SDL_strcasecmp(driver, blind) == 0) return true;
+  }
+  return false;
+}
+
+std::string NoDisplayReason(const char* askedDriver) {
+  if (askedDriver != nullptr) {
+    return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
+           SDL_GetError() + ")";
+  }
+  return NoWindowSystemReason();
+}
+
+// Only a real window system will do: X11, or Wayland where a Wayland display
+// is named. A driver that SDL_VIDEODRIVER names is taken as asked, since
+// that is an explicit choice (tests ask for the dummy one); one that shows
+// nothing says so on standard error rather than run unseen.
 void StartVideo() {
   // The default window surface goes through a software OpenGL driver (dozens
   // of threads, a hundred megabytes, a window re-created after the first
@@ -96,7 +119,14 @@ void StartVideo() {
   // compositor go on as usual.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked == '\0') asked = nullptr;
+  if (asked == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, SystemVideoDrivers().c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
+                 SDL_GetCurrentVideoDriver());
+  }
 }
 
 }  // namespace
@@ -108,6 +138,7 @@ struct TSdlBackend::TImpl {
   bool held[kButtonCount] = {};         // buttons the game saw go down and not yet up
   std::deque<TPlatformEvent> releases;  // made up after an error box, see DropInputOfBox
   bool autoCaptureSuspended = false;
+  bool quitRequested = false;  // SIGTERM or SIGINT came while an error box was open
 
   static int Index(TMouseButton button) { return static_cast<int>(button); }
   void TrackButtons(const TPlatformEvent& event);
@@ -186,19 +217,22 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   }
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   // Not resizable: SDL gives the window manager equal minimum and maximum
-  // sizes, so it offers no maximise box. Under a window manager the position
-  // is that of the frame's top-left corner.
+  // sizes, and the hints below take maximise away too. Under a window
+  // manager the position is that of the frame's top-left corner.
   impl_->window = SDL_CreateWindow(description.caption.c_str(), description.left, description.top,
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
   PlaceOuterCorner(impl_->window, description.left, description.top);
   impl_->shown = false;
-  const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
-  if (icon != nullptr) {
-    if (SDL_Surface* surface = WrapBitmap(*icon)) {
-      SDL_SetWindowIcon(impl_->window, surface);  // opaque: the pixels carry no alpha
-      SDL_FreeSurface(surface);
+  // What the window manager offers (minimise and close) and both icons.
+  if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
+    const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
+    if (icon != nullptr) {
+      if (SDL_Surface* surface = WrapBitmap(*icon)) {
+        SDL_SetWindowIcon(impl_->window, surface);  // opaque: the pixels carry no alpha
+        SDL_FreeSurface(surface);
+      }
     }
   }
 }
@@ -216,13 +250,19 @@ TSize TSdlBackend::OuterSize() {
   return size;
 }
 
+// A quit request taken by an error box at start-up ends the program before
+// the window ever appears.
 void TSdlBackend::ShowWindow() {
-  if (impl_->window == nullptr) return;
+  if (impl_->window == nullptr || impl_->quitRequested) return;
   SDL_ShowWindow(impl_->window);
   impl_->shown = true;
 }
 
 bool TSdlBackend::PollEvent(TPlatformEvent& event) {
+  if (impl_->quitRequested) {  // ahead of anything still queued
+    event = TPlatformEvent{TPlatformEvent::Kind::Quit};
+    return true;
+  }
   if (!impl_->releases.empty()) {
     event = impl_->releases.front();
     impl_->releases.pop_front();
@@ -237,7 +277,7 @@ bool TSdlBackend::PollEvent(TPlatformEvent& event) {
 }
 
 void TSdlBackend::WaitEvent() {
-  if (!impl_->releases.empty()) return;
+  if (!impl_->releases.empty() || impl_->quitRequested) return;
   SDL_WaitEvent(nullptr);
 }
 
@@ -260,19 +300,22 @@ void TSdlBackend::Sleep(int milliseconds) {
 }
 
 // Called by the application's default error display. Blocks until the box is
-// dismissed, so no frame runs meanwhile. A box that cannot be shown (no
-// display) leaves the error on standard error instead.
+// dismissed, so no frame runs meanwhile. Where no box can be shown (no X11
+// window system, no face to draw the text with) the error goes to standard
+// error instead; so does one that comes after a quit request.
 void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  impl_->SuspendAutoCapture();
-  // Before the window is first shown the box has no parent to centre on.
-  SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
-  const bool shown = ShowSystemErrorBox(parent, caption, text);
-  if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  if (impl_->videoStarted) impl_->DropInputOfBox();
-  impl_->ResumeAutoCaptureOnceReleased();
+  TErrorBoxEnd end = TErrorBoxEnd::NotShown;
+  if (!impl_->quitRequested && impl_->window != nullptr) {
+    impl_->SuspendAutoCapture();
+    end = RunErrorBox(impl_->window, impl_->shown, caption, text, RepaintMainWindow);
+    if (end == TErrorBoxEnd::QuitRequested) impl_->quitRequested = true;
+    impl_->DropInputOfBox();
+    impl_->ResumeAutoCaptureOnceReleased();
+  }
+  if (end == TErrorBoxEnd::NotShown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
 void ReportStartFailure(const std::string& text) {
   std::fprintf(stderr, "Kelvaro: %s\n", text.c_str());
-  if (!StandardErrorIsSeen()) ShowSystemErrorBox(nullptr, ApplicationTitle(ProgramFilePath()), text);
+  ShowStartFailureBox(ApplicationTitle(ProgramFilePath()), text);
 }

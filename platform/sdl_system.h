@@ -1,6 +1,8 @@
 // What the SDL backend needs from the operating system under it, one file
 // per system (sdl_system_linux.cpp, sdl_system_win32.cpp): the sleep's
-// precision, the window's outer corner and size, and the error box. Only
+// precision, the video drivers, the window's outer corner and size, and a
+// box for a start that failed. The error box itself is RunErrorBox
+// (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
 // sdl_backend.cpp includes this.
 #pragma once
 
@@ -25,12 +27,14 @@ void PlaceOuterCorner(SDL_Window* window, int left, int top);
 // tells it without SDL's help; nullopt leaves it to SDL.
 std::optional<TSize> SystemOuterSize(SDL_Window* window);
 
-// Shows the system's modal error box with a stop icon and one OK button
-// over `parent` (null before the window is shown), and returns once it is
-// dismissed; false when no box could be shown.
-bool ShowSystemErrorBox(SDL_Window* parent, const std::string& caption, const std::string& text);
+// The SDL video drivers that show a window on this system, in the order to
+// try them, when SDL_VIDEODRIVER names none.
+std::string SystemVideoDrivers();
 
-// Whether the system shows a window program's standard error to anyone: a
-// program started from a Linux desktop or terminal has one; a Windows window
-// program has none, so it needs a box for what it could not say otherwise.
-bool StandardErrorIsSeen();
+// Why none of them started, for the start-up failure's message.
+std::string NoWindowSystemReason();
+
+// Called by ReportStartFailure after the text went to standard error: a
+// Windows window program has no console, so there it shows the text in the
+// system's error box too; elsewhere it does nothing.
+void ShowStartFailureBox(const std::string& caption, const std::string& text);

@@ -1,6 +1,6 @@
 // The SDL backend's Windows side: a 1 ms timer for the frame's pause, the
 // window's outer corner and size from Windows itself, and Windows' own error
-// box with its stop icon.
+// box with its stop icon, in place of the box that Linux draws itself.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
@@ -8,9 +8,11 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/error_box_x11.h"
 #include "platform/sdl_system.h"
 #include "platform/wide_text_win32.h"
 
@@ -22,6 +24,13 @@ HWND WindowHandle(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS) return nullptr;
   return info.info.win.window;
+}
+
+// Modal to the game's window once it is shown; before that, to the whole
+// program, which has no other window. False when no box could be shown.
+bool ShowStopBox(HWND owner, const std::string& caption, const std::string& text) {
+  const UINT style = MB_OK | MB_ICONSTOP | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL);
+  return MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(), style) != 0;
 }
 
 }  // namespace
@@ -47,12 +56,17 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window) {
   return TSize{static_cast<int>(outer.right - outer.left), static_cast<int>(outer.bottom - outer.top)};
 }
 
-bool StandardErrorIsSeen() { return false; }
+std::string SystemVideoDrivers() { return "windows"; }
 
-// Modal to the game's window once it is shown; before that, to the whole
-// program, which has no other window.
-bool ShowSystemErrorBox(SDL_Window* parent, const std::string& caption, const std::string& text) {
-  HWND owner = WindowHandle(parent);
-  const UINT style = MB_OK | MB_ICONSTOP | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL);
-  return MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(), style) != 0;
+std::string NoWindowSystemReason() { return std::string("Windows' video driver did not start (") + SDL_GetError() + ")"; }
+
+void ShowStartFailureBox(const std::string& caption, const std::string& text) { ShowStopBox(nullptr, caption, text); }
+
+// Windows runs the box's own message loop: the game's window takes no input
+// meanwhile, and the owner is repainted by Windows itself as far as it keeps
+// the picture, so `repaintOwner` is not needed here. SIGTERM does not exist.
+TErrorBoxEnd RunErrorBox(SDL_Window* owner, bool ownerShown, const std::string& caption,
+                         const std::string& text, const std::function<void()>&) {
+  const HWND parent = ownerShown ? WindowHandle(owner) : nullptr;
+  return ShowStopBox(parent, caption, text) ? TErrorBoxEnd::Dismissed : TErrorBoxEnd::NotShown;
 }

@@ -1,0 +1,8 @@
+// Where there is no X11, there is no box of our own: the backend writes the
+// error to standard error.
+#include "platform/error_box_x11.h"
+
+TErrorBoxEnd RunErrorBox(SDL_Window*, bool, const std::string&, const std::string&,
+                         const std::function<void()>&) {
+  return TErrorBoxEnd::NotShown;
+}
