@@ -34,7 +34,7 @@ class TBackend {
   virtual ~TBackend() = default;
 
   // Called once by TApplication::CreateForm: builds the window, not shown.
-  virtual void CreateWindow(const TWindowDescription& description) = 0;
+  virtual void CreateGameWindow(const TWindowDescription& description) = 0;
   // The window's outer size (frame and title bar included) where the window
   // system tells it, else the client size.
   virtual TSize OuterSize() = 0;

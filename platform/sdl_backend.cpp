@@ -5,9 +5,6 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +15,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/error_box_x11.h"
 #include "platform/errors.h"
+#include "platform/sdl_system.h"
 #include "platform/sdl_present.h"
 #include "platform/text.h"
 #include "platform/window_hints_x11.h"
@@ -96,9 +95,7 @@ std::string NoDisplayReason(const char* askedDriver) {
     return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
            SDL_GetError() + ")";
   }
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return "DISPLAY is not set";
-  return std::string("cannot open the X display \"") + display + "\"";
+  return NoWindowSystemReason();
 }
 
 // Only a real window system will do: X11, or Wayland where a Wayland display
@@ -118,10 +115,7 @@ void StartVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked == '\0') asked = nullptr;
-  if (asked == nullptr) {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
-  }
+  if (asked == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, SystemVideoDrivers().c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
   if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
     std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
@@ -187,21 +181,17 @@ void TSdlBackend::TImpl::DropInputOfBox() {
   }
 }
 
-// The kernel may let a sleep overrun by its timer slack (50 us by default);
-// the frame's 50 ms pause is the game's pacing, so ask for the least slack.
-TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) {
-#ifdef __linux__
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-#endif
-}
+// The frame's 50 ms pause is the game's pacing: the system is asked to keep it exact.
+TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { BeginPreciseSleep(); }
 
 TSdlBackend::~TSdlBackend() {
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
+  EndPreciseSleep();
 }
 
-void TSdlBackend::CreateWindow(const TWindowDescription& description) {
+void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   if (!impl_->videoStarted) {
     StartVideo();
     impl_->videoStarted = true;
@@ -214,6 +204,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
+  PlaceOuterCorner(impl_->window, description.left, description.top);
   impl_->shown = false;
   impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
                         description.top);
@@ -232,6 +223,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
 TSize TSdlBackend::OuterSize() {
   TSize size;
   if (impl_->window == nullptr) return size;
+  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) return *outer;
   SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
@@ -333,4 +325,9 @@ bool TSdlBackend::ShowModalBox(const std::string& caption, const std::string& te
   const TErrorBoxEnd end = RunErrorBox(impl_->window, impl_->shown, caption, text, RepaintMainWindow);
   if (end == TErrorBoxEnd::QuitRequested) impl_->quitRequested = true;
   return end != TErrorBoxEnd::NotShown;
+}
+
+void ReportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "Kelvaro: %s\n", text.c_str());
+  ShowStartFailureBox(ApplicationTitle(ProgramFilePath()), text);
 }

@@ -1,5 +1,5 @@
 // Text on the canvas: the platform finds the game's proportional gothic face
-// (face.h), FreeType rasterises each glyph once per pixel size, and TextOut fills the
+// (font_face.h), FreeType rasterises each glyph once per pixel size, and TextOut fills the
 // cell box with the brush colour and blends the kept glyph images into it.
 // A frame that repeats last frame's texts makes no FreeType call and
 // allocates nothing. One font engine serves the whole process, created on
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/face.h"
+#include "platform/font_face.h"
 #include "platform/graphics.h"
 
 int FontPixelHeight(int points) {
@@ -88,6 +88,9 @@ struct FreeTypeLibrary {
 struct FreeTypeFace {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
+}  // namespace
+
+namespace {
 
 // One rasterised glyph: its coverage image and where it sits relative to the
 // pen on the baseline (left to the right, top upward, as FreeType gives them).
@@ -150,11 +153,12 @@ class FontEngine {
   const GlyphImage& Glyph(int em, char32_t codepoint);
 
  private:
-  explicit FontEngine(const FaceFile& file);
+  explicit FontEngine(TFaceSource source);
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
 
   std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
+  std::vector<unsigned char> fontData_;  // the face's bytes when the system handed them over; outlives face_
   std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
   std::string family_;
   int selectedEm_ = 0;
@@ -170,15 +174,17 @@ FontEngine& FontEngine::Instance() {
   return *engine;
 }
 
-FontEngine::FontEngine(const FaceFile& file) : family_(file.family) {
+FontEngine::FontEngine(TFaceSource source) : fontData_(std::move(source.data)), family_(source.family) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) throw Exception("Cannot start the FreeType font engine.");
   library_.reset(library);
   FT_Face face = nullptr;
-  if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
-    throw Exception("Cannot open the font file " + file.path +
-                    "; reinstall the package fonts-ipafont-gothic.");
-  }
+  const FT_Error error =
+      fontData_.empty()
+          ? FT_New_Face(library, source.path.c_str(), source.index, &face)
+          : FT_New_Memory_Face(library, fontData_.data(), static_cast<FT_Long>(fontData_.size()),
+                               source.index, &face);
+  if (error != 0) throw Exception(FaceOpenError(source));
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
 }

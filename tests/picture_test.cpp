@@ -2,9 +2,11 @@
 // gives its error and leaves the picture empty; good Windows bitmaps of each
 // kind load with exact pixels; the image shows its picture cut off at its box.
 #include <gtest/gtest.h>
+#ifndef _WIN32  // a child process as a second user: see below
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -149,6 +151,7 @@ TEST_F(PictureLoad, FolderOfThatNameCannotBeOpened) {
   EXPECT_EQ(picture.Bitmap(), nullptr);
 }
 
+#ifndef _WIN32  // file modes and fork
 // Exit codes of the unprivileged child below.
 enum TChildResult { kChildOk = 0, kChildWrongMessage = 1, kChildOtherError = 2, kChildLoaded = 3, kChildNoSetuid = 77 };
 
@@ -180,6 +183,7 @@ TEST_F(PictureLoad, UnreadableFileCannotBeOpened) {
   if (WEXITSTATUS(status) == kChildNoSetuid) GTEST_SKIP() << "cannot become an unprivileged user here";
   EXPECT_EQ(WEXITSTATUS(status), kChildOk);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Files that are not readable Windows bitmaps.

@@ -144,11 +144,18 @@ TEST(FontPixelHeight, RoundsToNearestAndNeverShrinksAsTheSizeGrows) {
 // The face and the cell box
 
 TEST(TextFace, IsTheProportionalIpaGothicOnThisMachine) {
+#ifdef _WIN32
+  // Windows' font mapping answers with the family asked for; the test's Wine
+  // prefix maps "MS PGothic" to IPAPGothic.
+  EXPECT_EQ(FontFamilyName(), "MS PGothic");
+#else
   EXPECT_EQ(FontFamilyName(), "IPAPGothic");
+#endif
   // Proportional: a narrow letter advances less than a wide one.
   EXPECT_LT(Extent(15, "iiii").cx, Extent(15, "WWWW").cx);
 }
 
+#ifndef _WIN32  // a private fontconfig set-up; Windows maps its faces itself
 // Runs in a child process of its own: gives fontconfig a set-up that knows
 // only `fonts`, looks the face up afresh and exits 0 with "face: <family>"
 // or 3 with "error: <message>" on stderr.
@@ -191,6 +198,7 @@ TEST(TextFace, LookupAcceptsOnlyTheFamilyAskedForThenAnyJapaneseSans) {
               "error: .*install .*fonts-ipafont-gothic");
   EXPECT_EXIT(LookUpFaceAmong({}), testing::ExitedWithCode(3), "error: .*fonts-ipafont-gothic");
 }
+#endif
 
 TEST(TextExtent, CellIsAsTallAsTheEmForEveryCaptionSize) {
   for (const int size : {50, 30, 15, 10}) {

@@ -7,6 +7,7 @@
 # (two crash screens seeded in the same millisecond are the same screen).
 add_subdirectory(googletest)
 file(GLOB NODE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
+list(FILTER NODE_TEST_SOURCES EXCLUDE REGEX "_win32_test\\.cpp$")  # Windows' own file names
 list(FILTER NODE_TEST_SOURCES EXCLUDE REGEX "/(window_memory|forgiveness|solver|stage_preview|stage_data|icon_and_background|text)_test\\.cpp$")
 add_executable(kelvaro_node_tests ${NODE_TEST_SOURCES})
 target_link_libraries(kelvaro_node_tests PRIVATE kelvaro_app kelvaro_harness kelvaro_replay gtest gtest_main)

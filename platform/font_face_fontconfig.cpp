@@ -1,5 +1,5 @@
-// The game's face on a desktop: fontconfig finds the installed proportional
-// gothic with Japanese glyphs.
+// The game's face on Linux: fontconfig finds the font file, FreeType (in
+// text.cpp) opens it.
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
@@ -7,13 +7,9 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/face.h"
+#include "platform/font_face.h"
 
 namespace {
-
-// Families tried in order; the first installed one is the game's face. The
-// Windows face comes first under both its names, then its Debian stand-in.
-constexpr const char* kWantedFamilies[] = {"MS PGothic", "ＭＳ Ｐゴシック", "IPAPGothic"};
 
 struct FacePattern {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
@@ -33,12 +29,16 @@ bool HasFamily(const FcPattern* font, const char* family) {
   return false;
 }
 
-std::optional<FaceFile> FaceFileOf(const FcPattern* font, std::string family) {
+std::optional<TFaceSource> FaceFileOf(const FcPattern* font, std::string family) {
   FcChar8* path = nullptr;
   if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return std::nullopt;
   int index = 0;
   FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  return FaceFile{reinterpret_cast<const char*>(path), index, std::move(family)};
+  TFaceSource source;
+  source.family = std::move(family);
+  source.path = reinterpret_cast<const char*>(path);
+  source.index = index;
+  return source;
 }
 
 PatternPtr QueryPattern(const char* family, bool japanese) {
@@ -54,7 +54,7 @@ PatternPtr QueryPattern(const char* family, bool japanese) {
 // fontconfig always answers with its nearest face; only a face that really
 // carries the family asked for counts (asking for "MS PGothic" must not end
 // in the monospaced IPAGothic).
-std::optional<FaceFile> FindFamily(const char* family) {
+std::optional<TFaceSource> FindFamily(const char* family) {
   const PatternPtr pattern = QueryPattern(family, false);
   if (!pattern) return std::nullopt;
   FcResult result = FcResultNoMatch;
@@ -73,7 +73,7 @@ bool SuitsJapanese(const FcPattern* font, bool proportionalOnly) {
 }
 
 // Any sans-serif face with Japanese glyphs, a proportional one if there is one.
-std::optional<FaceFile> FindJapaneseSans() {
+std::optional<TFaceSource> FindJapaneseSans() {
   const PatternPtr pattern = QueryPattern("sans-serif", true);
   if (!pattern) return std::nullopt;
   FcResult result = FcResultNoMatch;
@@ -94,7 +94,7 @@ std::optional<FaceFile> FindJapaneseSans() {
 
 }  // namespace
 
-FaceFile FindGameFace() {
+TFaceSource FindGameFace() {
   if (!FcInit()) throw Exception("Cannot start fontconfig to find the game's Japanese font.");
   for (const char* family : kWantedFamilies) {
     if (auto file = FindFamily(family)) return *file;
@@ -103,4 +103,8 @@ FaceFile FindGameFace() {
   throw Exception(
       "No Japanese font found for the game's texts. "
       "Install the package fonts-ipafont-gothic (apt-get install fonts-ipafont-gothic).");
+}
+
+std::string FaceOpenError(const TFaceSource& source) {
+  return "Cannot open the font file " + source.path + "; reinstall the package fonts-ipafont-gothic.";
 }
