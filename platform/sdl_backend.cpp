@@ -1,6 +1,7 @@
-// The real window on SDL2: the one window of the game, its mouse presses,
-// putting the composed client area on the screen, and the error box. Nothing
-// else in the program talks to SDL's video, events or message boxes.
+// The real window on SDL2: the one window of the game, its events (taken in
+// by sdl_input.cpp), putting the composed client area on the screen, and the
+// error box. Nothing else in the program talks to SDL's video, events or
+// message boxes.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
@@ -12,60 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/sdl_input.h"
 
 namespace {
-
-constexpr int kButtonCount = 3;  // left, right, middle: the buttons the game knows
-
-std::optional<TMouseButton> GameButton(Uint8 sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-      return TMouseButton::mbLeft;
-    case SDL_BUTTON_RIGHT:
-      return TMouseButton::mbRight;
-    case SDL_BUTTON_MIDDLE:
-      return TMouseButton::mbMiddle;
-    default:
-      return std::nullopt;  // side buttons reach nothing
-  }
-}
-
-// One SDL event in the game's terms. Button positions are client pixels as
-// SDL reports them; while SDL holds the pointer for the window (a button is
-// down) they may lie outside it.
-TPlatformEvent TranslateEvent(const SDL_Event& sdlEvent) {
-  TPlatformEvent event;  // Kind::Other unless one of the cases below
-  switch (sdlEvent.type) {
-    case SDL_QUIT:
-      event.kind = TPlatformEvent::Kind::Quit;
-      break;
-    case SDL_WINDOWEVENT:
-      if (sdlEvent.window.event == SDL_WINDOWEVENT_CLOSE) {
-        event.kind = TPlatformEvent::Kind::Quit;
-      } else if (sdlEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        event.kind = TPlatformEvent::Kind::Expose;
-      }
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (const std::optional<TMouseButton> button = GameButton(sdlEvent.button.button)) {
-        event.kind = sdlEvent.type == SDL_MOUSEBUTTONDOWN ? TPlatformEvent::Kind::MouseDown
-                                                          : TPlatformEvent::Kind::MouseUp;
-        event.button = *button;
-        event.x = sdlEvent.button.x;
-        event.y = sdlEvent.button.y;
-      }
-      break;
-    default:
-      break;
-  }
-  return event;
-}
 
 // The 0x00BBGGRR pixels of a bitmap as an SDL surface, without copying. SDL
 // only reads from it (blit source, icon source), so dropping const is safe.
@@ -146,55 +100,10 @@ struct TSdlBackend::TImpl {
   bool videoStarted = false;
   SDL_Window* window = nullptr;
   bool shown = false;
-  bool held[kButtonCount] = {};         // buttons the game saw go down and not yet up
-  std::deque<TPlatformEvent> releases;  // made up after an error box, see DropInputOfBox
-  bool autoCaptureSuspended = false;
+  TSdlInput input;
 
-  static int Index(TMouseButton button) { return static_cast<int>(button); }
-  void TrackButtons(const TPlatformEvent& event);
-  void SuspendAutoCapture();
-  void ResumeAutoCaptureOnceReleased();
-  void DropInputOfBox();
   bool PresentOnce(const TBitmap& client, const SDL_Rect& box);
 };
-
-void TSdlBackend::TImpl::TrackButtons(const TPlatformEvent& event) {
-  if (event.kind == TPlatformEvent::Kind::MouseDown) held[Index(event.button)] = true;
-  if (event.kind == TPlatformEvent::Kind::MouseUp) held[Index(event.button)] = false;
-}
-
-// SDL grabs the pointer for the window while it believes a button is down.
-// Around an error box it must not: a release made over the box never reaches
-// SDL, which then believes that button down until its next release, and a
-// grab meanwhile would send every click on the screen to the game window.
-void TSdlBackend::TImpl::SuspendAutoCapture() {
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-  autoCaptureSuspended = true;
-}
-
-// Called after the box and after every event: grabbing comes back once SDL
-// has seen every button up.
-void TSdlBackend::TImpl::ResumeAutoCaptureOnceReleased() {
-  if (!autoCaptureSuspended || SDL_GetMouseState(nullptr, nullptr) != 0) return;
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-  autoCaptureSuspended = false;
-}
-
-// While the box was open the window took no input: the presses and releases
-// that arrived at it meanwhile are dropped. The game is told that every
-// button it saw go down is up again, so no paint box goes on holding the
-// pointer for a left button that the box swallowed.
-void TSdlBackend::TImpl::DropInputOfBox() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  for (TMouseButton button : {TMouseButton::mbLeft, TMouseButton::mbRight, TMouseButton::mbMiddle}) {
-    if (!held[Index(button)]) continue;
-    releases.push_back({TPlatformEvent::Kind::MouseUp, button, x, y});
-    held[Index(button)] = false;
-  }
-}
 
 // Copies the box of the client area to the window surface and shows that box
 // only. False when SDL had no valid surface for the window.
@@ -233,6 +142,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
+  impl_->input.Start(impl_->window);
   impl_->shown = false;
   const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
   if (icon != nullptr) {
@@ -261,24 +171,9 @@ void TSdlBackend::ShowWindow() {
   impl_->shown = true;
 }
 
-bool TSdlBackend::PollEvent(TPlatformEvent& event) {
-  if (!impl_->releases.empty()) {
-    event = impl_->releases.front();
-    impl_->releases.pop_front();
-    return true;
-  }
-  SDL_Event sdlEvent;
-  if (SDL_PollEvent(&sdlEvent) == 0) return false;
-  event = TranslateEvent(sdlEvent);
-  impl_->TrackButtons(event);
-  impl_->ResumeAutoCaptureOnceReleased();
-  return true;
-}
+bool TSdlBackend::PollEvent(TPlatformEvent& event) { return impl_->input.Poll(event); }
 
-void TSdlBackend::WaitEvent() {
-  if (!impl_->releases.empty()) return;
-  SDL_WaitEvent(nullptr);
-}
+void TSdlBackend::WaitEvent() { impl_->input.Wait(); }
 
 // Called after every turn with the dirty box of the client area, and with the
 // whole client area after an exposure. A present that finds no usable window
@@ -294,15 +189,12 @@ void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
   if (!impl_->PresentOnce(client, clipped)) impl_->PresentOnce(client, clipped);
 }
 
-void TSdlBackend::Sleep(int milliseconds) {
-  SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
-}
+void TSdlBackend::Sleep(int milliseconds) { impl_->input.Pause(milliseconds); }
 
 // Called by the application's default error display. Blocks until the box is
 // dismissed, so no frame runs meanwhile. A box that cannot be shown (no
 // display) leaves the error on standard error instead.
 void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  impl_->SuspendAutoCapture();
   // Before the window is first shown the box has no parent to centre on.
   SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
   bool shown = false;
@@ -311,6 +203,5 @@ void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& te
     shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
   }
   if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  if (impl_->videoStarted) impl_->DropInputOfBox();
-  impl_->ResumeAutoCaptureOnceReleased();
+  if (impl_->videoStarted) impl_->input.DropInputOfBox();
 }

@@ -1,0 +1,49 @@
+// The game window's input on SDL2: everything the window system delivers is
+// moved into one bounded queue at every turn, and a quit request, from the
+// window's close box or from SIGTERM or SIGINT, always comes first. Used by
+// the SDL backend only, on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "input_queue.h"
+#include "sdl_input_x11.h"
+
+union SDL_Event;
+struct SDL_MouseButtonEvent;
+
+class TSdlInput {
+ public:
+  // Called once the game window exists, before it is shown: becomes SDL's
+  // event filter (SDL has one), stops text input and, on X11, SDL's pointer
+  // grabs, and takes over SIGTERM and SIGINT.
+  void Start(SDL_Window* window);
+
+  // The backend's PollEvent: takes in what SDL holds, then one event.
+  bool Poll(TPlatformEvent& event);
+  // The backend's WaitEvent: returns once an event waits or a quit request
+  // came, whichever way it came.
+  void Wait();
+  // The backend's Sleep: the whole pause, with what the window system sends
+  // meanwhile taken in every few milliseconds (queued, not handled: presses
+  // are still handled between frames).
+  void Pause(int milliseconds);
+  // Called when an error box is dismissed: drops the presses that came
+  // before or during it and releases the buttons the game saw go down.
+  void DropInputOfBox();
+
+  // True once a quit request has been taken in, or a quit signal arrived.
+  bool QuitRequested() const;
+
+ private:
+  static int TakeEvent(void* input, SDL_Event* sdlEvent);
+  void NoteServerButton(const SDL_SysWMmsg& message);
+  void UseServerPosition(const SDL_MouseButtonEvent& sdlButton, TPlatformEvent& event);
+  void TakeDelivered();
+
+  TInputQueue queue_;
+  std::uint32_t windowId_ = 0;
+  std::optional<std::uint64_t> x11Window_;   // set when SDL runs on X11
+  std::optional<TX11Button> serverButton_;  // the X11 button event SDL is raising events for
+};
