@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "platform/text.h"
+
 TApplication* Application = nullptr;
 
 void Sleep(int milliseconds) { Application->Backend().Sleep(milliseconds); }
@@ -19,7 +21,9 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() {}
+// The text face is opened here, before any form exists, so that a missing
+// face is reported once at start-up.
+void TApplication::Initialize() { OpenTextFace(); }
 
 void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
   form->BuildWindow(backend_);

@@ -1,25 +1,31 @@
-// Text on the canvas: fontconfig finds the game's proportional gothic face,
-// FreeType rasterises each glyph once per pixel size, and TextOut fills the
-// cell box with the brush colour and blends the kept glyph images into it.
+// Text on the canvas: fontconfig finds the game's proportional gothic face
+// (or, without one, the best face there is, or none), FreeType rasterises
+// each glyph once per pixel size from the face file read into memory, and
+// TextOut fills the cell box with the brush colour and blends the kept glyph
+// images into it.
 // A frame that repeats last frame's texts makes no FreeType call and
 // allocates nothing. One font engine serves the whole process, created on
 // first use; like all drawing it runs on the GUI thread only.
 #include "platform/text.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/graphics.h"
 
 int FontPixelHeight(int points) {
@@ -84,6 +90,12 @@ constexpr int kLargestEm = 1024;
 // rasterised again as needed; the game's own texts need well under 1 MB.
 constexpr std::size_t kGlyphCacheBytes = 32u << 20;
 
+// A face file larger than this is not read: the largest CJK collections
+// are a few tens of megabytes.
+constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
+
+constexpr const char* kFacePackage = "fonts-ipafont-gothic";
+
 std::size_t glyphsRasterised = 0;
 
 struct FacePattern {
@@ -105,6 +117,7 @@ struct FaceFile {
   std::string path;
   int index = 0;
   std::string family;
+  bool gameFace = true;  // one with Japanese glyphs, as the texts need
 };
 
 const FcChar8* FcText(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
@@ -122,7 +135,7 @@ std::optional<FaceFile> FaceFileOf(const FcPattern* font, std::string family) {
   if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return std::nullopt;
   int index = 0;
   FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  return FaceFile{reinterpret_cast<const char*>(path), index, std::move(family)};
+  return FaceFile{reinterpret_cast<const char*>(path), index, std::move(family), true};
 }
 
 PatternPtr QueryPattern(const char* family, bool japanese) {
@@ -156,35 +169,76 @@ bool SuitsJapanese(const FcPattern* font, bool proportionalOnly) {
   return !proportionalOnly || spacing == FC_PROPORTIONAL;
 }
 
-// Any sans-serif face with Japanese glyphs, a proportional one if there is one.
-std::optional<FaceFile> FindJapaneseSans() {
+bool IsScalable(const FcPattern* font) {
+  FcBool scalable = FcFalse;
+  return FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable == FcTrue;
+}
+
+// Appends the faces of `fonts` that pass `suits`, in fontconfig's order.
+template <class Suits>
+void AppendFaces(const FcFontSet& fonts, Suits suits, bool gameFace, std::vector<FaceFile>& faces) {
+  for (int i = 0; i < fonts.nfont; ++i) {
+    const FcPattern* font = fonts.fonts[i];
+    FcChar8* family = nullptr;
+    if (!suits(font)) continue;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+    if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) {
+      file->gameFace = gameFace;
+      faces.push_back(*file);
+    }
+  }
+}
+
+// After the wanted families: any face with Japanese glyphs, proportional
+// ones first (each serves the game), then any scalable face at all, in
+// fontconfig's order for a Japanese sans-serif, which draws the Latin
+// captions and shows its missing-glyph shape for the Japanese ones.
+void AppendOtherFaces(std::vector<FaceFile>& faces) {
   const PatternPtr pattern = QueryPattern("sans-serif", true);
-  if (!pattern) return std::nullopt;
+  if (!pattern) return;
   FcResult result = FcResultNoMatch;
   const std::unique_ptr<FcFontSet, FontSet> fonts(
       FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
-  if (!fonts) return std::nullopt;
-  for (const bool proportionalOnly : {true, false}) {
-    for (int i = 0; i < fonts->nfont; ++i) {
-      const FcPattern* font = fonts->fonts[i];
-      FcChar8* family = nullptr;
-      if (!SuitsJapanese(font, proportionalOnly)) continue;
-      if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-      if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) return file;
-    }
-  }
-  return std::nullopt;
+  if (!fonts) return;
+  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, true); }, true, faces);
+  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, false); }, true, faces);
+  AppendFaces(*fonts, IsScalable, false, faces);
 }
 
-FaceFile FindGameFace() {
-  if (!FcInit()) throw Exception("Cannot start fontconfig to find the game's Japanese font.");
+// Every face the game could draw with, the best first; empty when
+// fontconfig cannot start or knows no face.
+std::vector<FaceFile> CandidateFaces() {
+  std::vector<FaceFile> faces;
+  if (!FcInit()) return faces;
   for (const char* family : kWantedFamilies) {
-    if (auto file = FindFamily(family)) return *file;
+    if (auto file = FindFamily(family)) faces.push_back(*file);
   }
-  if (auto file = FindJapaneseSans()) return *file;
-  throw Exception(
-      "No Japanese font found for the game's texts. "
-      "Install the package fonts-ipafont-gothic (apt-get install fonts-ipafont-gothic).");
+  AppendOtherFaces(faces);
+  return faces;
+}
+
+// The whole face file, read once: FreeType then never goes back to the
+// disk, so a face file changed, cut short or removed while the game runs
+// cannot reach it. Empty when the file cannot be read or is no regular file.
+std::vector<FT_Byte> ReadFaceFile(const std::string& path) {
+  std::vector<FT_Byte> bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= kLargestFaceFile) {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);  // a file cut short meanwhile fails to open below
+  }
+  ::close(fd);
+  return bytes;
 }
 
 }  // namespace
@@ -240,11 +294,23 @@ void CopyCoverage(const FT_Bitmap& bitmap, GlyphImage& image) {
 
 int RoundPixels(FT_Pos value26_6) { return static_cast<int>((value26_6 + 32) >> 6); }
 
+// East Asian wide characters (kana, kanji, full-width forms) take a whole
+// em when no face is there to say; everything else half of one.
+bool IsWide(char32_t codepoint) {
+  return (codepoint >= 0x1100 && codepoint <= 0x115F) || (codepoint >= 0x2E80 && codepoint <= 0xA4CF) ||
+         (codepoint >= 0xAC00 && codepoint <= 0xD7A3) || (codepoint >= 0xF900 && codepoint <= 0xFAFF) ||
+         (codepoint >= 0xFE30 && codepoint <= 0xFE4F) || (codepoint >= 0xFF00 && codepoint <= 0xFF60) ||
+         (codepoint >= 0xFFE0 && codepoint <= 0xFFE6) || (codepoint >= 0x20000 && codepoint <= 0x3FFFD);
+}
+
 // The process's one FreeType library and face, with the glyph images and
-// line metrics already worked out for each pixel size.
+// line metrics already worked out for each pixel size. Without any face
+// every text is its cell box alone: one em tall, each character half an em
+// wide or, when wide, a whole one.
 class FontEngine {
  public:
-  // Every text operation calls this; the first call finds and opens the face.
+  // Every text operation calls this; the first call finds and opens the
+  // face and says on standard error when it is not the game's own.
   static FontEngine& Instance();
 
   const std::string& Family() const { return family_; }
@@ -252,13 +318,18 @@ class FontEngine {
   const GlyphImage& Glyph(int em, char32_t codepoint);
 
  private:
-  explicit FontEngine(const FaceFile& file);
+  FontEngine();
+  bool Open(const FaceFile& file);
+  void ReportFace() const;
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
 
+  // Destroyed in reverse: the face before the bytes it reads, both before the library.
   std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
+  std::vector<FT_Byte> faceBytes_;
   std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
-  std::string family_;
+  std::string family_;  // empty without a face
+  bool gameFace_ = false;
   int selectedEm_ = 0;
   std::unordered_map<int, LineMetrics> metrics_;
   std::unordered_map<std::uint64_t, GlyphImage> glyphs_;  // key: em << 32 | code point
@@ -266,30 +337,59 @@ class FontEngine {
 };
 
 FontEngine& FontEngine::Instance() {
-  // Left empty when opening failed, so the next text tries again and reports again.
-  static std::unique_ptr<FontEngine> engine;
-  if (!engine) engine.reset(new FontEngine(FindGameFace()));
-  return *engine;
+  static FontEngine engine;
+  return engine;
 }
 
-FontEngine::FontEngine(const FaceFile& file) : family_(file.family) {
+// The first candidate whose file reads and opens becomes the face.
+FontEngine::FontEngine() {
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) throw Exception("Cannot start the FreeType font engine.");
-  library_.reset(library);
-  FT_Face face = nullptr;
-  if (FT_New_Face(library, file.path.c_str(), file.index, &face) != 0) {
-    throw Exception("Cannot open the font file " + file.path +
-                    "; reinstall the package fonts-ipafont-gothic.");
+  if (FT_Init_FreeType(&library) == 0) {
+    library_.reset(library);
+    for (const FaceFile& file : CandidateFaces()) {
+      if (Open(file)) break;
+    }
   }
+  ReportFace();
+}
+
+bool FontEngine::Open(const FaceFile& file) {
+  std::vector<FT_Byte> bytes = ReadFaceFile(file.path);
+  if (bytes.empty()) return false;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(library_.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), file.index, &face) != 0) {
+    return false;
+  }
+  faceBytes_ = std::move(bytes);  // moving a vector keeps its buffer where FreeType reads it
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  family_ = file.family;
+  gameFace_ = file.gameFace;
+  return true;
+}
+
+// Said once, when the face is opened at start-up, never again per text.
+void FontEngine::ReportFace() const {
+  if (gameFace_) return;
+  if (face_) {
+    std::fprintf(stderr,
+                 "Kelvaro: no Japanese gothic font is installed; the texts are drawn in \"%s\", "
+                 "Japanese characters as its missing-glyph shape. The package %s gives the game's face.\n",
+                 family_.c_str(), kFacePackage);
+  } else {
+    std::fprintf(stderr,
+                 "Kelvaro: no font is installed; the texts show as their empty boxes. "
+                 "The package %s gives the game's face.\n",
+                 kFacePackage);
+  }
 }
 
 void FontEngine::SelectSize(int em) {
   if (em == selectedEm_) return;
+  selectedEm_ = em;
+  if (!face_) return;
   // A face of fixed bitmap sizes may refuse the size; it keeps its last one.
   FT_Set_Pixel_Sizes(face_.get(), 0, static_cast<FT_UInt>(em));
-  selectedEm_ = em;
 }
 
 // The cell is ascent + descent of the face's own (hhea) metrics scaled to the
@@ -299,6 +399,7 @@ void FontEngine::SelectSize(int em) {
 // closing screen's lines are laid out one em (20 pixels at 15 points) apart.
 const LineMetrics& FontEngine::Metrics(int em) {
   if (const auto found = metrics_.find(em); found != metrics_.end()) return found->second;
+  if (!face_) return metrics_.emplace(em, LineMetrics{em, em}).first->second;
   SelectSize(em);
   const FT_Face face = face_.get();
   const FT_Size_Metrics& size = face->size->metrics;
@@ -332,8 +433,12 @@ const GlyphImage& FontEngine::Glyph(int em, char32_t codepoint) {
 // A character the face lacks maps to glyph 0, the face's own .notdef box. A
 // glyph that will not load at all takes no room and draws nothing.
 GlyphImage FontEngine::Rasterise(char32_t codepoint) {
-  const FT_Face face = face_.get();
   GlyphImage image;
+  if (!face_) {
+    image.advance = IsWide(codepoint) ? selectedEm_ : (selectedEm_ + 1) / 2;
+    return image;
+  }
+  const FT_Face face = face_.get();
   const FT_UInt index = FT_Get_Char_Index(face, codepoint);
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 &&
       (index == 0 || FT_Load_Glyph(face, 0, FT_LOAD_RENDER) != 0)) {
@@ -362,6 +467,8 @@ std::int64_t AdvanceWidth(FontEngine& engine, int em, std::string_view utf8) {
 }
 
 }  // namespace
+
+void OpenTextFace() { FontEngine::Instance(); }
 
 std::string FontFamilyName() { return FontEngine::Instance().Family(); }
 
