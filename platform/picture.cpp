@@ -8,19 +8,15 @@
 // 124-byte info headers; 1, 4 and 8 bits with a palette, 16 and 32 bits
 // plain or with colour masks, 24 bits; bottom-up and top-down rows. Run-length
 // compressed files are refused as invalid.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/forms.h"
 
 namespace {
@@ -39,39 +35,21 @@ constexpr std::uint32_t kCoreHeaderBytes = 12;
 constexpr std::uint32_t kRgb = 0;        // BI_RGB: plain pixels
 constexpr std::uint32_t kBitFields = 3;  // BI_BITFIELDS: pixels under colour masks
 
-// Closes a file descriptor when the read is over, however it ends.
-struct TFileCloser {
-  int fd;
-  ~TFileCloser() { ::close(fd); }
-};
-
-// Reads up to size bytes; fewer when the file has shrunk meanwhile.
-TBytes ReadBytes(int fd, std::uint64_t size, const std::string& fileName) {
-  TBytes bytes(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw EFOpenError(fileName);
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  bytes.resize(done);
-  return bytes;
-}
-
-// Opens without blocking (a FIFO of that name must not hang the game) and
-// accepts only a regular file: a folder or a device cannot be opened as a
-// picture.
+// Reads the whole file: only a regular file is opened as a picture, not a
+// folder, a pipe or a device. Fewer bytes than its size when it has shrunk
+// meanwhile.
 TBytes ReadWholeFile(const std::string& fileName) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(fileName);
-  const TFileCloser closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw EFOpenError(fileName);
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > kMaxFileBytes) throw EInvalidGraphic();
-  return ReadBytes(fd, size, fileName);
+  try {
+    TFileReader file(fileName);
+    if (file.Kind() != TFileKind::File) throw EFOpenError(fileName);
+    const std::uint64_t size = *file.Size();
+    if (size > kMaxFileBytes) throw EInvalidGraphic();
+    TBytes bytes(static_cast<std::size_t>(size));
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+  } catch (const EInOutError&) {
+    throw EFOpenError(fileName);
+  }
 }
 
 // Little-endian fields; the caller has checked that they lie in the file.

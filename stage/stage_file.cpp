@@ -1,13 +1,9 @@
 #include "stage/stage_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/errors.h"
+#include "platform/files.h"
 
 const std::array<const char*, StageSlots> StageFileNames = {
     "St2.txt", "St3.txt", "St4.txt",  "St5.txt",  "St6.txt",  "St7.txt",
@@ -44,38 +40,6 @@ void EncodeBody(std::uint8_t* p, const TBody& body) {
 constexpr std::size_t PlanetOffset(int i) { return 4 + StageBodySize * static_cast<std::size_t>(i); }
 constexpr std::size_t GoalOffset = 564;
 
-// The runtime's I/O error code for a failed system call. Access problems are
-// code 5 and a vanished file code 2, as the game's messages expect; a device
-// fault gets the read-fault code so it is not mistaken for "access denied".
-int InOutCode(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case ENAMETOOLONG: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EROFS: return 5;
-    case EIO: return 30;
-    default: return error;
-  }
-}
-
-bool FileExists(const std::string& fileName) {
-  struct stat info {};
-  return !fileName.empty() && stat(fileName.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-// Reads up to the record's size; returns 0 on success, else the I/O code.
-int ReadRecord(int fd, TStageBytes& bytes) {
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return InOutCode(errno);
-    if (n == 0) return 100;  // the file ends before the record does
-    got += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 TStageRecord DecodeStageRecord(const TStageBytes& bytes) {
@@ -95,16 +59,28 @@ TStageBytes EncodeStageRecord(const TStageRecord& record) {
 }
 
 // The game only reads stage files, so they are opened for reading alone: a
-// read-only install works. Non-blocking, so a pipe named like a stage cannot
-// hang the game; it reads as a short file.
+// read-only install works. A pipe reads as a short file, and a folder that
+// took the name's place after the existence test counts as missing.
 bool ReadStageFile(const std::string& fileName, TStageBytes& bytes) {
   if (!FileExists(fileName)) return false;
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw EInOutError(InOutCode(errno));
-  const int readCode = ReadRecord(fd, bytes);
-  const bool closed = close(fd) == 0;
-  if (readCode != 0) throw EInOutError(readCode);
-  if (!closed) throw EInOutError(1);
+  TFileReader file(fileName);
+  if (file.Kind() == TFileKind::Folder) return false;
+  int readCode = 0;
+  try {
+    if (file.Read(bytes.data(), bytes.size()) < bytes.size()) readCode = 100;  // the file ends before the record
+  } catch (const EInOutError& error) {
+    readCode = error.ErrorCode;
+  }
+  if (readCode != 0) {
+    // The file is closed also after a failed read; the read's error is the
+    // one reported.
+    try {
+      file.Close();
+    } catch (const EInOutError&) {
+    }
+    throw EInOutError(readCode);
+  }
+  file.Close();
   return true;
 }
 

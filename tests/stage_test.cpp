@@ -5,8 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
 #include <climits>
 #include <optional>
+#include <thread>
 
 #include "fixtures.h"
 #include "platform/errors.h"
@@ -148,6 +152,71 @@ TEST(LoadStage, MissingFolderAndEmptyNameAreSilent) {
     EXPECT_FALSE(outcome.errorCode);
     ExpectResetValues(outcome.game);
   }
+}
+
+// A pipe is read without waiting, whoever holds its other end: what waits in
+// it is a short record, or a whole one when enough was written.
+TEST(LoadStage, PipeReadsAsWhatWaitsInIt) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo("St2.txt", 0600), 0);
+  {
+    SCOPED_TRACE("no writer");
+    const LoadOutcome outcome = LoadAfterReset("St2.txt");
+    EXPECT_EQ(outcome.errorCode, 100);
+    ExpectResetValues(outcome.game);
+  }
+  const int writer = open("St2.txt", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  struct Case {
+    std::size_t written;
+    std::optional<int> error;
+  } cases[] = {{0, 100}, {591, 100}, {592, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::vector<std::uint8_t> bytes = SampleBytes(c.written);
+    ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const LoadOutcome outcome = LoadAfterReset("St2.txt");
+    EXPECT_EQ(outcome.errorCode, c.error);
+    if (c.error) {
+      ExpectResetValues(outcome.game);
+    } else {
+      EXPECT_EQ(outcome.game.Goal, Planet(350, 360, 15, 0));
+    }
+  }
+  close(writer);
+}
+
+// The name flips between a stage file and a folder while the game loads it
+// again and again, so some loads find a folder where the existence test saw
+// a file. Each load either reads the file or, finding the folder, is silent.
+TEST(LoadStage, FolderSwappedInAfterTheExistenceTestIsSilent) {
+  ScratchDir dir;
+  WriteBytes("file", SampleBytes(592));
+  fs::create_directory("folder");
+  fs::create_symlink("file", "St2.txt");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&stop] {
+    for (long turn = 0; !stop; ++turn) {
+      std::error_code ignored;
+      fs::create_symlink(turn % 2 ? "file" : "folder", "next", ignored);
+      fs::rename("next", "St2.txt", ignored);  // replaces the link in one step
+    }
+  });
+  int loaded = 0, silent = 0;
+  std::vector<int> codes;
+  for (int i = 0; i < 20000; ++i) {
+    const LoadOutcome outcome = LoadAfterReset("St2.txt");
+    if (outcome.errorCode) {
+      codes.push_back(*outcome.errorCode);
+    } else {
+      ++(outcome.game.Goal.X == 350 ? loaded : silent);
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(codes, std::vector<int>{});
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(silent, 0);
 }
 
 TEST(LoadStage, ReadOnlyFileLoads) {

@@ -8,6 +8,7 @@
 
 #include "platform/graphics.h"
 #include "stage/game_record.h"
+#include "tools/png/png_file.h"  // WritePng, for the preview command
 
 struct TPreviewPress {
   int x = 0, y = 0;          // where the player pressed
@@ -24,6 +25,3 @@ constexpr TColor PressColour = 0x00FFFF;  // yellow
 void DrawPreview(TBitmap& picture, const TGameRecord& start, int stageIndex,
                  const std::vector<std::pair<int, int>>& path, const std::vector<TPreviewPress>& presses);
 
-// The top-left width x height pixels as an 8-bit RGB PNG; raises
-// std::runtime_error naming the file when it cannot be written.
-void WritePng(const TBitmap& picture, int width, int height, const std::string& fileName);
