@@ -5,8 +5,6 @@
 #include <climits>
 #include <string>
 
-#include "platform/text.h"
-
 TApplication* Application = nullptr;
 
 void Sleep(int milliseconds) { Application->Backend().Sleep(milliseconds); }
@@ -21,9 +19,7 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-// The text face is opened here, before any form exists, so that a missing
-// face is reported once at start-up.
-void TApplication::Initialize() { OpenTextFace(); }
+void TApplication::Initialize() {}
 
 void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
   form->BuildWindow(backend_);

@@ -8,10 +8,8 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <optional>
-#include <thread>
 
 #include "platform/sdl_input_x11.h"
 
@@ -38,12 +36,6 @@ void CatchQuitSignal(int signal) {
 // and the quit flag again: SDL's own wait returns neither for a signal nor
 // for an event that the filter below took out of SDL's queue.
 constexpr int kWaitTickMilliseconds = 20;
-
-// How long the frame's pause runs at most between two looks at the window
-// system. A round trip to the X server (every present ends in one) reads
-// all events that wait for the program into Xlib's queue at once, so what
-// piles up unread must stay small, whatever the flood.
-constexpr std::chrono::milliseconds kPauseSlice{5};
 
 std::optional<TMouseButton> GameButton(Uint8 sdlButton) {
   switch (sdlButton) {
@@ -180,6 +172,7 @@ void TSdlInput::Start(SDL_Window* window) {
   if (x11Window_) {
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    X11StopPointerMotion(window);
   }
   SDL_StopTextInput();
   SDL_SetEventFilter(TakeEvent, this);
@@ -207,14 +200,8 @@ void TSdlInput::Wait() {
 }
 
 void TSdlInput::Pause(int milliseconds) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
-  for (;;) {
-    TakeDelivered();
-    const Clock::time_point now = Clock::now();
-    if (now >= end) return;
-    std::this_thread::sleep_until(std::min(end, now + kPauseSlice));
-  }
+  SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
+  TakeDelivered();
 }
 
 void TSdlInput::DropInputOfBox() {

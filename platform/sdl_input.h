@@ -25,9 +25,11 @@ class TSdlInput {
   // The backend's WaitEvent: returns once an event waits or a quit request
   // came, whichever way it came.
   void Wait();
-  // The backend's Sleep: the whole pause, with what the window system sends
-  // meanwhile taken in every few milliseconds (queued, not handled: presses
-  // are still handled between frames).
+  // The backend's Sleep: the frame's pause, after which what the window
+  // system sent meanwhile is taken in at once (queued, not handled: presses
+  // are still handled between frames), before the frame's present makes a
+  // round trip to the X server, which would read all of it into Xlib's
+  // queue in one piece.
   void Pause(int milliseconds);
   // Called when an error box is dismissed: drops the presses that came
   // before or during it and releases the buttons the game saw go down.

@@ -12,9 +12,11 @@
 // and TextExtent call it for every text they measure or draw.
 int FontPixelHeight(int points);
 
-// Called by TApplication::Initialize: looks up and opens the face now rather
-// than at the first text, so that the one line on standard error saying that
-// the game's face is missing (and which package gives it) comes at start-up.
+// Looks up and opens the face now, if no text has done so yet; the first
+// frame's first text does otherwise. That happens once, at start-up, and
+// when the game's face is missing it says so in one line on standard error,
+// naming the package that gives it. Fontconfig takes some 20 ms here, so a
+// backend may call this where the time is not noticed (a frame's pause).
 // The face is the first of: the game's own families, any face with Japanese
 // glyphs (proportional ones first), any scalable face (which shows its
 // missing-glyph shape for Japanese characters), none (texts draw only their
