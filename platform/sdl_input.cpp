@@ -181,6 +181,10 @@ void TSdlInput::Start(SDL_Window* window) {
   CatchQuitSignal(SIGINT);
 }
 
+TSdlInput::~TSdlInput() {
+  SDL_SetEventFilter(nullptr, nullptr);  // safe after SDL_Quit too
+}
+
 void TSdlInput::TakeDelivered() {
   if (quitSignalled) queue_.Push({TPlatformEvent::Kind::Quit});
   SDL_PumpEvents();

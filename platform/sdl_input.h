@@ -15,6 +15,12 @@ struct SDL_MouseButtonEvent;
 
 class TSdlInput {
  public:
+  TSdlInput() = default;
+  // SDL no longer calls the filter of an input that is gone.
+  ~TSdlInput();
+  TSdlInput(const TSdlInput&) = delete;
+  TSdlInput& operator=(const TSdlInput&) = delete;
+
   // Called once the game window exists, before it is shown: becomes SDL's
   // event filter (SDL has one), stops text input and, on X11, SDL's pointer
   // grabs, and takes over SIGTERM and SIGINT.
