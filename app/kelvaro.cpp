@@ -7,18 +7,27 @@
 
 TKelvaro* Kelvaro = nullptr;
 
+namespace {
+
+void SetBounds(TControl& control, const TControlBounds& bounds) {
+  control.Left = bounds.Left, control.Top = bounds.Top;
+  control.Width = bounds.Width, control.Height = bounds.Height;
+}
+
+}  // namespace
+
 TKelvaro::TKelvaro() {
   Caption = "Kelvaro";
-  ClientWidth = 450, ClientHeight = 450;
-  Left = 292, Top = 120;
+  ClientWidth = KelvaroClientWidth, ClientHeight = KelvaroClientHeight;
+  Left = KelvaroLeft, Top = KelvaroTop;
   Color = clBtnFace;
   Icon32 = &icon::Icon32();
   Icon16 = &icon::Icon16();
   OnCreate = [this](TObject* sender) { FormCreate(sender); };
   OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
 
-  Image1.Left = 0, Image1.Top = 0, Image1.Width = 449, Image1.Height = 449;
-  PaintBox1.Left = 25, PaintBox1.Top = 25, PaintBox1.Width = 400, PaintBox1.Height = 400;
+  SetBounds(Image1, Image1Bounds);
+  SetBounds(PaintBox1, PaintBox1Bounds);
   PaintBox1.OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x,
                                  int y) { PaintBox1MouseDown(sender, button, shift, x, y); };
   InsertControl(Image1);

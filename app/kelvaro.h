@@ -7,6 +7,17 @@
 #include "platform/random.h"
 #include "stage/game_record.h"
 
+// The form description's places and sizes, in client pixels. The form is
+// built from them, and tools and tests that work without a window read the
+// playfield's place from here.
+struct TControlBounds {
+  int Left, Top, Width, Height;
+};
+constexpr int KelvaroClientWidth = 450, KelvaroClientHeight = 450;
+constexpr int KelvaroLeft = 292, KelvaroTop = 120;  // on the screen
+constexpr TControlBounds Image1Bounds{0, 0, 449, 449};
+constexpr TControlBounds PaintBox1Bounds{25, 25, 400, 400};
+
 class TKelvaro : public TForm, public TGameRecord {
  public:
   // Builds the form description: the window's properties and its two

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_game.h"
+#include "bench_game.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ double floorSecondsPerFrame = 0;
 double crashSecondsPerFrame = 0;
 
 // The back buffer is the window's outer size; only its top-left 400 x 400
-// reach the 450 x 450 client area, at (25, 25).
-constexpr int kFieldSide = 400, kClientSide = 450, kFieldLeft = 25;
+// reach the 450 x 450 client area, at (25, 25): the form's own layout.
+constexpr int kFieldSide = PaintBox1Bounds.Width, kClientSide = KelvaroClientWidth, kFieldLeft = PaintBox1Bounds.Left;
 
 // The floor: a memset of the whole back buffer and a row-by-row memcpy of
 // the playfield into the client area, as the frame's clear and its copy.

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/kelvaro.h"
-#include "platform/headless.h"
+#include "harness/headless_game.h"
 #include "platform/sdl_backend.h"
 
 namespace {
@@ -58,6 +58,17 @@ double StartAndDrawFirstFrame(TBackend& backend, TClock::time_point start) {
   return spent.count();
 }
 
+// The same on the headless backend, through the harness's game.
+double StartHeadlessAndDrawFirstFrame(std::string& errors, TClock::time_point start) {
+  harness::THeadlessGame run;
+  run.Start();
+  run.Frames(1);
+  const std::chrono::duration<double, std::milli> spent = TClock::now() - start;
+  for (const auto& box : run.Backend().errorBoxes) errors += box.caption + ": " + box.text + "\n";
+  if (errors.empty() && run.Game().State != gsTitle) throw std::runtime_error("the first frame did not show the title");
+  return spent.count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,9 +82,7 @@ int main(int argc, char** argv) {
       milliseconds = StartAndDrawFirstFrame(backend, start);
       errors = backend.errors;
     } else {
-      THeadlessBackend backend;
-      milliseconds = StartAndDrawFirstFrame(backend, start);
-      for (const auto& box : backend.errorBoxes) errors += box.caption + ": " + box.text + "\n";
+      milliseconds = StartHeadlessAndDrawFirstFrame(errors, start);
     }
     if (!errors.empty()) {
       std::fprintf(stderr, "startup_probe: the game reported errors (run it in the data folder):\n%s",

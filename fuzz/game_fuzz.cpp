@@ -2,7 +2,7 @@
 // of an input are a stage record (shorter inputs make a short file), written
 // as every one of the eleven stage files; the rest is a list of actions
 // played through the game form. After every frame and every press the game
-// record must hold its invariants (fuzz/game_driver.h); a broken one aborts.
+// record must hold its invariants (harness/game_driver.h); a broken one aborts.
 //
 // Actions, one opcode byte each, then its operands (missing bytes read 0):
 //   0x00-0x3F  run (op + 1) frames
@@ -27,14 +27,15 @@
 
 #include <sanitizer/lsan_interface.h>
 
-#include "fuzz/game_driver.h"
-#include "fuzz/scratch_folder.h"
+#include "harness/game_driver.h"
+#include "harness/scratch_folder.h"
+#include "harness/writers.h"
 #include "platform/text.h"
 #include "stage/stage_file.h"
 
 namespace {
 
-using game_driver::TGameDriver;
+using harness::TGameDriver;
 
 // An input plays at most this many frames, well over the 360 or so it takes
 // to clear all eleven stages, so that no input runs for long: a frame with
@@ -121,7 +122,7 @@ void PlayActions(TActionReader& in, TGameDriver& driver) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratch_folder::Make("kelvaro-game-fuzz");
+  harness::ProcessScratchFolder("kelvaro-game-fuzz");
   // fontconfig loses a few hundred bytes while it reads its configuration (a
   // bare FcInit() does the same); the game's face is looked up here once,
   // with leak checking off, so that loss is not blamed on an input.
@@ -132,15 +133,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::vector<std::uint8_t> bitmap = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
                                             0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0,
                                             0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x30, 0x20, 0};
-  const scratch_folder::TInside inside;
-  scratch_folder::Write("Bk.bmp", bitmap.data(), bitmap.size());
+  const harness::TInsideFolder inside(harness::ProcessScratchFolder().Path());
+  harness::WriteBytes("Bk.bmp", bitmap.data(), bitmap.size());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const scratch_folder::TInside inside;
+  const harness::TInsideFolder inside(harness::ProcessScratchFolder().Path());
   const std::size_t stageBytes = std::min(size, StageRecordSize);
-  for (int i = 0; i < StageSlots - 1; ++i) scratch_folder::Write(StageFileNames[i], data, stageBytes);
+  for (int i = 0; i < StageSlots - 1; ++i) harness::WriteBytes(StageFileNames[i], data, stageBytes);
   TGameDriver driver(Broken, 1);
   TActionReader actions(data + stageBytes, size - stageBytes);
   PlayActions(actions, driver);

@@ -13,14 +13,16 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/scratch_folder.h"
+#include "app/kelvaro.h"
+#include "harness/scratch_folder.h"
+#include "harness/writers.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 
 namespace {
 
-constexpr int ClientSize = 450;
-constexpr int ImageSize = 449;                 // the background image's box
+constexpr int ClientSize = KelvaroClientWidth;  // the form's client area is square
+constexpr int ImageSize = Image1Bounds.Width;    // the background image's box
 constexpr TColor WindowColour = 0x00123456;    // where the picture does not reach
 
 [[noreturn]] void Broken(const std::string& what) {
@@ -87,13 +89,13 @@ void CheckPainted(const TBitmap& client, const TBitmap& picture) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratch_folder::Make("kelvaro-picture-fuzz");
+  harness::ProcessScratchFolder("kelvaro-picture-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const scratch_folder::TInside inside;
-  scratch_folder::Write("Bk.bmp", data, size);
+  const harness::TInsideFolder inside(harness::ProcessScratchFolder().Path());
+  harness::WriteBytes("Bk.bmp", data, size);
   TImage image;
   image.Width = ImageSize, image.Height = ImageSize;
   image.Picture.Assign(std::make_unique<TBitmap>(3, 3));  // the picture a failed load must drop

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/scratch_folder.h"
+#include "harness/scratch_folder.h"
+#include "harness/writers.h"
 #include "platform/errors.h"
 #include "stage/stage_file.h"
 
@@ -48,14 +49,6 @@ bool SameBodies(const TGameRecord& a, const TGameRecord& b) {
   return a.Ball == b.Ball && a.Goal == b.Goal && a.Planets == b.Planets && a.PlanetHigh == b.PlanetHigh;
 }
 
-// The record a reset leaves when nothing is loaded: the empty name of the
-// entry after the last stage.
-void ResetWithoutLoad(TGameRecord& game) {
-  game.StageIndex = StageSlots - 1;
-  ResetStage(game);
-  game.StageIndex = 0;
-}
-
 void CheckFailedLoad(const TGameRecord& game, const TGameRecord& resetOnly, int code) {
   if (code != 100) Broken("a short stage file gave I/O error " + std::to_string(code) + ", not 100");
   if (!SameBodies(game, resetOnly)) Broken("a failed load changed the bodies");
@@ -88,19 +81,19 @@ void CheckRoundTrip(const std::uint8_t* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  scratch_folder::Make("kelvaro-stage-fuzz");
+  harness::ProcessScratchFolder("kelvaro-stage-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const scratch_folder::TInside inside;
-  scratch_folder::Write("St2.txt", data, size);
+  const harness::TInsideFolder inside(harness::ProcessScratchFolder().Path());
+  harness::WriteBytes("St2.txt", data, size);
   TGameRecord resetOnly, game;
   FillStageFiles(resetOnly);
   FillStageFiles(game);
   FillWithMarkers(resetOnly);
   FillWithMarkers(game);
-  ResetWithoutLoad(resetOnly);
+  ResetBodies(resetOnly);  // the record a reset leaves when nothing is loaded
   int code = 0;
   try {
     ResetStage(game);

@@ -23,11 +23,10 @@ void TApplication::Initialize() {}
 
 void TApplication::AdoptMainForm(std::unique_ptr<TForm> form) {
   form->BuildWindow(backend_);
-  TForm& created = *form;
-  if (!mainForm_) mainForm_ = std::move(form);
-  if (created.OnCreate) {
+  mainForm_ = std::move(form);
+  if (mainForm_->OnCreate) {
     try {
-      created.OnCreate(&created);
+      mainForm_->OnCreate(mainForm_.get());
     } catch (const std::exception& error) {
       HandleException(error);
     }

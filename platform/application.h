@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "backend.h"
@@ -25,10 +26,12 @@ class TApplication : public TObject {
   void Initialize();
 
   // Makes the form, sets the reference, builds the hidden window and raises
-  // OnCreate; an error escaping OnCreate is shown and swallowed. The first
-  // form created is the main form, owned by the application.
+  // OnCreate; an error escaping OnCreate is shown and swallowed. The form
+  // is the main form, owned by the application. The game has one window:
+  // a second call raises std::logic_error and leaves its reference alone.
   template <class TFormClass>
   void CreateForm(TFormClass*& reference) {
+    if (mainForm_) throw std::logic_error("CreateForm: the application already has its main form");
     auto form = std::make_unique<TFormClass>();
     reference = form.get();
     AdoptMainForm(std::move(form));

@@ -75,7 +75,6 @@ class TCanvas {
   // Copies the whole bitmap unscaled with its top-left corner at (x, y).
   void Draw(int x, int y, const TBitmap& source);
 
-  TBitmap& Target() { return *target_; }
 
  private:
   TBitmap* target_;

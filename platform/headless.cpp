@@ -12,7 +12,6 @@ void THeadlessBackend::PushQuit() { events.push_back({TPlatformEvent::Kind::Quit
 
 void THeadlessBackend::CreateWindow(const TWindowDescription& description) {
   window = description;
-  windowCreated = true;
 }
 
 TSize THeadlessBackend::OuterSize() { return outerSize; }
@@ -29,9 +28,8 @@ bool THeadlessBackend::PollEvent(TPlatformEvent& event) {
 // Nothing can arrive while a test is not running code, so waiting returns at once.
 void THeadlessBackend::WaitEvent() { ++waits; }
 
-void THeadlessBackend::Present(const TBitmap& client, const TRect& box) {
+void THeadlessBackend::Present(const TBitmap&, const TRect& box) {
   ++presents;
-  lastClient = &client;
   lastPresentBox = box;
 }
 

@@ -22,10 +22,9 @@ class THeadlessBackend : public TBackend {
   std::deque<TPlatformEvent> events;  // a test pushes, the loop takes
   std::vector<TErrorBox> errorBoxes;
   TWindowDescription window;
-  bool windowCreated = false, windowShown = false;
+  bool windowShown = false;
   int presents = 0, sleeps = 0, sleptMilliseconds = 0, waits = 0;
   TRect lastPresentBox;
-  const TBitmap* lastClient = nullptr;  // the client area last presented
 
   void PushPress(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);
   void PushRelease(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);

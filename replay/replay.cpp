@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 #include "app/kelvaro.h"
-#include "platform/headless.h"
+#include "harness/headless_game.h"
+#include "harness/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -116,58 +117,32 @@ std::string FormatReplay(const TReplay& replay) {
   return out.str();
 }
 
-namespace {
-
-// Runs in the data folder for the length of one replay, since the game finds
-// its files by relative name.
-class TWorkingDir {
- public:
-  explicit TWorkingDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-  ~TWorkingDir() { fs::current_path(previous_); }
-
- private:
-  fs::path previous_;
-};
-
-void Press(THeadlessBackend& backend, TApplication& app, const TReplayPress& press) {
-  backend.PushPress(press.x + 25, press.y + 25, press.button);
-  backend.PushRelease(press.x + 25, press.y + 25, press.button);
-  while (!backend.events.empty()) app.ProcessTurn();
-}
-
-}  // namespace
-
 TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options) {
-  TWorkingDir inData(replay.dataDir);
-  THeadlessBackend backend;
-  if (options.outerSize) backend.outerSize = *options.outerSize;
-  TApplication app(backend);
-  TKelvaro* game = nullptr;
-  app.Initialize();
-  app.CreateForm(game);
-  game->Random.SetSeed(options.seed);
-  app.ShowMainForm();
+  // The game finds its files by relative name, so it runs in the data folder.
+  const harness::TInsideFolder inData(replay.dataDir);
+  harness::THeadlessGame run;
+  if (options.outerSize) run.Backend().outerSize = *options.outerSize;
+  const TKelvaro& game = run.Start(options.seed);
   TReplayWatcher idle;
   TReplayWatcher& watcher = options.watcher ? *options.watcher : idle;
-  TReplayOutcome outcome;
   std::size_t next = 0;
   auto press = [&](const TReplayPress& p) {
-    watcher.BeforePress(p, *game);
-    Press(backend, app, p);
+    watcher.BeforePress(p, game);
+    run.Press(p.x, p.y, p.button);
   };
   for (int frame = 0; frame < replay.frames; ++frame) {
     while (next < replay.presses.size() && replay.presses[next].frame == frame) press(replay.presses[next++]);
-    const std::int32_t before = game->State;
-    app.ProcessTurn();
-    if (before == gsPlay) outcome.path.emplace_back(game->Ball.X, game->Ball.Y);
-    watcher.AfterFrame(frame, before, *game);
+    const std::int32_t before = game.State;
+    run.Frames(1);
+    watcher.AfterFrame(frame, before, game);
   }
   while (next < replay.presses.size()) press(replay.presses[next++]);
-  watcher.AtEnd(*game, backend);
-  outcome.state = game->State;
-  outcome.stageIndex = game->StageIndex;
-  outcome.ballX = game->Ball.X;
-  outcome.ballY = game->Ball.Y;
-  for (const auto& box : backend.errorBoxes) outcome.errorBoxes.push_back(box.text);
+  watcher.AtEnd(game, run.Backend());
+  TReplayOutcome outcome;
+  outcome.state = game.State;
+  outcome.stageIndex = game.StageIndex;
+  outcome.ballX = game.Ball.X;
+  outcome.ballY = game.Ball.Y;
+  for (const auto& box : run.Backend().errorBoxes) outcome.errorBoxes.push_back(box.text);
   return outcome;
 }

@@ -41,8 +41,6 @@ struct TReplayOutcome {
   std::int32_t state = 0, stageIndex = 0;
   int ballX = 0, ballY = 0;
   std::vector<std::string> errorBoxes;
-  // The ball's centre after each frame spent in play, for pictures of a path.
-  std::vector<std::pair<int, int>> path;
 };
 
 // Raises std::runtime_error naming the line for anything it cannot read.

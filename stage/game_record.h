@@ -34,9 +34,10 @@ constexpr int StageSlots = 12;      // eleven stage files and the empty entry af
 constexpr int CountdownFrames = 30;  // frames of "Ready?" before the ball moves
 constexpr int LastStageIndex = 10;
 
-// The fields of the main form that hold the game. All zero until start-up.
-struct TGameRecord {
-  std::unique_ptr<TBitmap> Buffer;
+// The fields of the main form that hold the game, all but the back buffer:
+// plain values, so a copy of the game (a solver's or a preview's) is one
+// assignment and takes every field along. All zero until start-up.
+struct TGameValues {
   std::int32_t State = 0;
   TBody Ball;
   TBody Goal;
@@ -45,4 +46,9 @@ struct TGameRecord {
   std::array<std::string, StageSlots> StageFiles;
   std::int32_t StageIndex = 0;
   std::int32_t Countdown = 0;
+};
+
+// The whole game record: the values and the back buffer the frame draws into.
+struct TGameRecord : TGameValues {
+  std::unique_ptr<TBitmap> Buffer;
 };

@@ -84,10 +84,7 @@ bool ReadStageFile(const std::string& fileName, TStageBytes& bytes) {
   return true;
 }
 
-void LoadStage(TGameRecord& game, const std::string& fileName) {
-  TStageBytes bytes;
-  if (!ReadStageFile(fileName, bytes)) return;
-  const TStageRecord record = DecodeStageRecord(bytes);
+void ApplyStageRecord(TGameValues& game, const TStageRecord& record) {
   // The record's PlanetHigh says how many planets the stage has; more than
   // the 20 slots is held to the last slot.
   const std::int32_t high = std::min(record.PlanetHigh, PlanetSlots - 1);
@@ -96,14 +93,26 @@ void LoadStage(TGameRecord& game, const std::string& fileName) {
   game.PlanetHigh = high;
 }
 
-void ResetStage(TGameRecord& game) {
-  game.Ball.X = 0, game.Ball.Y = 0, game.Ball.DX = 0, game.Ball.DY = 0, game.Ball.Radius = 5;
-  game.Goal.X = 50, game.Goal.Y = 50, game.Goal.DX = 0, game.Goal.DY = 0, game.Goal.Radius = 10;
-  game.PlanetHigh = 4;
-  for (int i = 0; i <= 4; ++i) {
+void LoadStage(TGameRecord& game, const std::string& fileName) {
+  TStageBytes bytes;
+  if (!ReadStageFile(fileName, bytes)) return;
+  ApplyStageRecord(game, DecodeStageRecord(bytes));
+}
+
+void ResetBodies(TGameValues& game) {
+  TBody& ball = game.Ball;
+  ball.X = 0, ball.Y = 0, ball.DX = 0, ball.DY = 0, ball.Radius = BallStartRadius;
+  TBody& goal = game.Goal;
+  goal.X = GoalStartX, goal.Y = GoalStartY, goal.DX = 0, goal.DY = 0, goal.Radius = GoalStartRadius;
+  game.PlanetHigh = StartPlanetHigh;
+  for (int i = 0; i <= StartPlanetHigh; ++i) {
     TBody& planet = game.Planets[i];
-    planet.X = 0, planet.Y = 0, planet.DX = 0, planet.DY = 0, planet.Radius = 20, planet.Attract = 1;
+    planet.X = 0, planet.Y = 0, planet.DX = 0, planet.DY = 0, planet.Radius = PlanetStartRadius, planet.Attract = 1;
   }
+}
+
+void ResetStage(TGameRecord& game) {
+  ResetBodies(game);
   if (game.StageIndex < 0 || game.StageIndex >= StageSlots) return;
   LoadStage(game, game.StageFiles[game.StageIndex]);
 }

@@ -101,6 +101,18 @@ TEST_F(ApplicationTest, DoneLeftTrueMakesTheLoopWaitForAnEvent) {
   EXPECT_EQ(backend.waits, 1);
 }
 
+// The application keeps one form; a second one would be made and freed at
+// once, leaving its reference dangling, so it is refused before it is made.
+TEST_F(ApplicationTest, SecondCreateFormIsRefused) {
+  RecordingForm* second = nullptr;
+  EXPECT_THROW(application.CreateForm(second), std::logic_error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(application.MainForm(), form);
+  backend.PushPress(100, 100);
+  application.ProcessTurn();
+  EXPECT_EQ(form->presses.size(), 1u) << "the first form still gets the presses";
+}
+
 TEST_F(ApplicationTest, QuitEndsTheLoopBeforeAnyFurtherIdleCall) {
   int idleCalls = 0;
   application.OnIdle = [&](TObject*, bool& done) {

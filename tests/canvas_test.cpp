@@ -24,7 +24,7 @@ struct TBox {
   std::int64_t x1, y1, x2, y2;
 };
 
-using TPicture = std::vector<std::string>;  // one string a row: '.', 'P', 'b'
+using TRowPicture = std::vector<std::string>;  // one string a row: '.', 'P', 'b'
 
 void FillPaper(TBitmap& bitmap) {
   for (int y = 0; y < bitmap.Height(); ++y) std::fill_n(bitmap.Scanline(y), bitmap.Width(), kPaper);
@@ -32,8 +32,8 @@ void FillPaper(TBitmap& bitmap) {
 }
 
 // The bitmap as text: '.' paper, 'P' pen, 'b' brush, '?' anything else.
-TPicture PictureOf(const TBitmap& bitmap) {
-  TPicture picture;
+TRowPicture PictureOf(const TBitmap& bitmap) {
+  TRowPicture picture;
   for (int y = 0; y < bitmap.Height(); ++y) {
     std::string row;
     for (int x = 0; x < bitmap.Width(); ++x) {
@@ -45,7 +45,7 @@ TPicture PictureOf(const TBitmap& bitmap) {
   return picture;
 }
 
-std::string Joined(const TPicture& picture) {
+std::string Joined(const TRowPicture& picture) {
   std::string text = "\n";
   for (const std::string& row : picture) text += row + "\n";
   return text;
@@ -57,7 +57,7 @@ std::string Describe(const TRect& r) {
 }
 
 // The smallest box around every pixel that is not paper; {} when none is.
-TRect ChangedBox(const TPicture& picture) {
+TRect ChangedBox(const TRowPicture& picture) {
   TRect box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
   for (std::size_t y = 0; y < picture.size(); ++y) {
     for (std::size_t x = 0; x < picture[y].size(); ++x) {
@@ -97,7 +97,7 @@ bool ViewShows(const TView& view, int bitmapX, int bitmapY) {
 // Draws through the chosen canvas of a 40 x 30 paper bitmap and returns it
 // with the dirty box the drawing left.
 template <class DrawOn>
-TPicture DrawThrough(TBitmap& bitmap, const TView& view, DrawOn draw, TRect& dirty) {
+TRowPicture DrawThrough(TBitmap& bitmap, const TView& view, DrawOn draw, TRect& dirty) {
   FillPaper(bitmap);
   std::unique_ptr<TCanvas> made;
   if (!view.own) made = std::make_unique<TCanvas>(bitmap, view.originX, view.originY, view.clipWidth, view.clipHeight);
@@ -165,7 +165,7 @@ TEST(CanvasRectangle, EveryPixelFollowsTheRuleThroughEveryKindOfCanvas) {
     for (const TView& view : kViews) {
       for (const TRectangleCase& c : kRectangles) {
         SCOPED_TRACE(std::string(view.name) + ": " + c.name + (oneColour ? ", pen and brush alike" : ""));
-        TPicture expected(30, std::string(40, '.'));
+        TRowPicture expected(30, std::string(40, '.'));
         for (int y = 0; y < 30; ++y) {
           for (int x = 0; x < 40; ++x) {
             const char at = ViewShows(view, x, y) ? RectangleAt(c.box, x - view.originX, y - view.originY) : '.';
@@ -173,7 +173,7 @@ TEST(CanvasRectangle, EveryPixelFollowsTheRuleThroughEveryKindOfCanvas) {
           }
         }
         TRect dirty;
-        const TPicture actual = DrawThrough(
+        const TRowPicture actual = DrawThrough(
             bitmap, view,
             [&](TCanvas& canvas) {
               if (oneColour) canvas.Brush.Color = kPen;
@@ -216,7 +216,7 @@ TEST(CanvasRectangle, ClearingWithTheBitmapsSizeCoversEveryPixel) {
 // ---------------------------------------------------------------------------
 // Ellipses: literal pictures for small boxes, properties for a table of them.
 
-TPicture DrawEllipseAlone(TBox box, int width, int height) {
+TRowPicture DrawEllipseAlone(TBox box, int width, int height) {
   TBitmap bitmap(width, height);
   TRect dirty;
   return DrawThrough(bitmap, kViews[0], [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
@@ -231,7 +231,7 @@ TEST(CanvasEllipse, SmallBoxesAsPictures) {
 
 // A ball of radius 5 at (5, 5): the ellipse (0, 0, 10, 10).
 TEST(CanvasEllipse, RadiusFiveCircle) {
-  const TPicture expected = {
+  const TRowPicture expected = {
       "...PPPP...", ".PPbbbbPP.", ".PbbbbbbP.", "PbbbbbbbbP", "PbbbbbbbbP",
       "PbbbbbbbbP", "PbbbbbbbbP", ".PbbbbbbP.", ".PPbbbbPP.", "...PPPP...",
   };
@@ -252,9 +252,9 @@ TEST(CanvasEllipse, ZeroSizeDrawsNothing) {
   for (const TBox box : {TBox{5, 5, 5, 5}, TBox{3, 5, 3, 9}, TBox{3, 5, 9, 5}}) {
     TBitmap bitmap(12, 12);
     TRect dirty;
-    const TPicture picture =
+    const TRowPicture picture =
         DrawThrough(bitmap, kViews[0], [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
-    EXPECT_EQ(Joined(picture), Joined(TPicture(12, std::string(12, '.'))));
+    EXPECT_EQ(Joined(picture), Joined(TRowPicture(12, std::string(12, '.'))));
     EXPECT_TRUE(dirty.Empty());
   }
 }
@@ -262,7 +262,7 @@ TEST(CanvasEllipse, ZeroSizeDrawsNothing) {
 // The shape inside its box, as a grid with a one-pixel border of paper.
 class TShape {
  public:
-  TShape(TPicture picture, int width, int height) : picture_(std::move(picture)), width_(width), height_(height) {}
+  TShape(TRowPicture picture, int width, int height) : picture_(std::move(picture)), width_(width), height_(height) {}
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Box pixel (x, y); outside the box is paper.
@@ -273,7 +273,7 @@ class TShape {
   bool In(int x, int y) const { return At(x, y) != '.'; }
 
  private:
-  TPicture picture_;
+  TRowPicture picture_;
   int width_, height_;
 };
 
@@ -371,17 +371,17 @@ TEST(CanvasEllipse, ClippedEllipsesAreCutsOfTheWholeOne) {
     FillPaper(whole);
     UseTestColours(whole.Canvas());
     whole.Canvas().Ellipse(box.x1 + kShift, box.y1 + kShift, box.x2 + kShift, box.y2 + kShift);
-    const TPicture reference = PictureOf(whole);
+    const TRowPicture reference = PictureOf(whole);
     for (const TView& view : kViews) {
       SCOPED_TRACE(std::string(view.name) + " box " + std::to_string(box.x1) + ", " + std::to_string(box.y1));
-      TPicture expected(30, std::string(40, '.'));
+      TRowPicture expected(30, std::string(40, '.'));
       for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) {
           if (ViewShows(view, x, y)) expected[y][x] = reference[y - view.originY + kShift][x - view.originX + kShift];
         }
       }
       TRect dirty;
-      const TPicture actual =
+      const TRowPicture actual =
           DrawThrough(bitmap, view, [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
       EXPECT_EQ(Joined(actual), Joined(expected));
       EXPECT_EQ(Describe(dirty), Describe(ChangedBox(expected)));
@@ -392,7 +392,7 @@ TEST(CanvasEllipse, ClippedEllipsesAreCutsOfTheWholeOne) {
 struct THugeEllipseCase {
   const char* name;
   TBox box;
-  TPicture expected;  // on a 6 x 4 bitmap
+  TRowPicture expected;  // on a 6 x 4 bitmap
 };
 
 // Circles with radii of 2^30 to 2^62 whose edge passes through the bitmap:
@@ -400,8 +400,8 @@ struct THugeEllipseCase {
 TEST(CanvasEllipse, HugeCirclesClipWithoutOverflow) {
   const auto rightEdgeAtColumn3 = [](std::int64_t r) { return TBox{4 - 2 * r, 2 - r, 4, 2 + r}; };
   const auto topEdgeAtRow1 = [](std::int64_t r) { return TBox{3 - r, 1, 3 + r, 1 + 2 * r}; };
-  const TPicture rightEdge = {"bbbP..", "bbbP..", "bbbP..", "bbbP.."};
-  const TPicture topEdge = {"......", "PPPPPP", "bbbbbb", "bbbbbb"};
+  const TRowPicture rightEdge = {"bbbP..", "bbbP..", "bbbP..", "bbbP.."};
+  const TRowPicture topEdge = {"......", "PPPPPP", "bbbbbb", "bbbbbb"};
   const THugeEllipseCase cases[] = {
       {"radius 2^30, right edge", rightEdgeAtColumn3(std::int64_t{1} << 30), rightEdge},
       {"radius 2^31, right edge", rightEdgeAtColumn3(k2To31), rightEdge},
@@ -409,9 +409,9 @@ TEST(CanvasEllipse, HugeCirclesClipWithoutOverflow) {
       {"radius 2^30, top edge", topEdgeAtRow1(std::int64_t{1} << 30), topEdge},
       {"radius 2^31, top edge", topEdgeAtRow1(k2To31), topEdge},
       {"radius 2^61, top edge", topEdgeAtRow1(std::int64_t{1} << 61), topEdge},
-      {"whole 64-bit range: all brush", {INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX}, TPicture(4, "bbbbbb")},
-      {"radius 5 beyond 2^32", {k2To32, k2To32, k2To32 + 10, k2To32 + 10}, TPicture(4, "......")},
-      {"radius 2^31 wholly left of the bitmap", {-2 * k2To31 - 1, 0, -1, 2 * k2To31}, TPicture(4, "......")},
+      {"whole 64-bit range: all brush", {INT64_MIN, INT64_MIN, INT64_MAX, INT64_MAX}, TRowPicture(4, "bbbbbb")},
+      {"radius 5 beyond 2^32", {k2To32, k2To32, k2To32 + 10, k2To32 + 10}, TRowPicture(4, "......")},
+      {"radius 2^31 wholly left of the bitmap", {-2 * k2To31 - 1, 0, -1, 2 * k2To31}, TRowPicture(4, "......")},
   };
   for (const THugeEllipseCase& c : cases) {
     SCOPED_TRACE(c.name);

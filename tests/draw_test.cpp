@@ -219,6 +219,21 @@ TEST_F(GameTest, EachStateShowsItsCaptionUnderThePlayfield) {
   }
 }
 
+// The band of rows of a closing line shows exactly that line drawn alone at
+// its own top, so a line moved by even one row shows as a difference.
+void ExpectBandShowsLineAlone(GameTest& test, std::string_view line, int size, int top, int height) {
+  TBitmap alone(400, 400);
+  ClearBuffer(alone, clBlack);
+  alone.Canvas().Font.Color = clYellow;
+  alone.Canvas().Font.Size = size;
+  alone.Canvas().TextOut(0, top, line);
+  int differences = 0;
+  for (int y = top; y < top + height; ++y) {
+    for (int x = 0; x < 400; ++x) differences += test.ShownPixel(x, y) != alone.Pixel(x, y);
+  }
+  EXPECT_EQ(differences, 0) << "the line at " << top << " is not where it belongs";
+}
+
 TEST_F(GameTest, ClosingScreenShowsFiveYellowLinesAndNoPlayfield) {
   WriteBackground();
   TKelvaro& game = Start();
@@ -232,6 +247,7 @@ TEST_F(GameTest, ClosingScreenShowsFiveYellowLinesAndNoPlayfield) {
     const TSize box = CaptionBox(ClosingLines[i], sizes[i]);
     boxes.push_back({0, tops[i], box.cx, tops[i] + box.cy});
     EXPECT_GT(CountShown(clYellow, 0, tops[i], box.cx, tops[i] + box.cy), 20) << "line " << i + 1;
+    ExpectBandShowsLineAlone(*this, ClosingLines[i], sizes[i], tops[i], box.cy);
   }
   EXPECT_EQ(boxes[1].Bottom, 90) << "15-point lines are 20 pixels tall";
   for (int y = 0; y < 400; ++y) {

@@ -1,59 +1,37 @@
-// Shared test fixtures: a scratch folder to run the game in, files written
-// into it, and the real game form on the headless backend.
+// Shared test fixtures: the harness's scratch folder and file writers, and
+// the real game form on the headless backend.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/kelvaro.h"
-#include "platform/headless.h"
+#include "harness/headless_game.h"
+#include "harness/scratch_folder.h"
+#include "harness/writers.h"
 #include "stage/stage_file.h"
 
 namespace fixtures {
 
 namespace fs = std::filesystem;
 
-// A fresh folder that becomes the current directory for the test's life,
-// since the game finds its files by relative name.
-class ScratchDir {
+// A fresh folder that is the current directory for the test's life, since
+// the game finds its files by relative name.
+class ScratchDir : public harness::TScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "kelvaro-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~ScratchDir() {
-    fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_, previous_;
+  ScratchDir() : harness::TScratchDir("kelvaro-test") {}
 };
 
-inline void WriteBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using harness::Bmp24;
+using harness::WriteBytes;
+using harness::WriteStage;
 
-inline void WriteStage(const std::string& name, const TStageRecord& record) {
-  const TStageBytes bytes = EncodeStageRecord(record);
-  WriteBytes(name, {bytes.begin(), bytes.end()});
-}
-
-inline TBody Planet(int x, int y, int radius, std::uint8_t attract) {
+// A planet as a stage file holds it; by default one a reset would make, at (x, y).
+inline TBody Planet(int x, int y, int radius = PlanetStartRadius, std::uint8_t attract = 1) {
   TBody body;
   body.X = x, body.Y = y, body.Radius = radius, body.Attract = attract;
   return body;
@@ -61,69 +39,29 @@ inline TBody Planet(int x, int y, int radius, std::uint8_t attract) {
 
 inline TBody Circle(int x, int y, int radius) { return Planet(x, y, radius, 0); }
 
-// A 24-bit bottom-up Windows bitmap whose pixel (x, y) is colour(x, y).
-template <class ColourOf>
-std::vector<std::uint8_t> Bmp24(int width, int height, ColourOf colour) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t dataSize = static_cast<std::uint32_t>(stride * height);
-  std::vector<std::uint8_t> file(54 + dataSize, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  file[0] = 'B', file[1] = 'M';
-  put32(2, 54 + dataSize), put32(10, 54), put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width)), put32(22, static_cast<std::uint32_t>(height));
-  file[26] = 1, file[28] = 24;
-  put32(34, dataSize);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = file.data() + 54 + static_cast<std::size_t>(height - 1 - y) * stride;
-    for (int x = 0; x < width; ++x) {
-      const TColor c = colour(x, y);  // 0x00BBGGRR; the file stores blue, green, red
-      row[3 * x] = static_cast<std::uint8_t>(c >> 16);
-      row[3 * x + 1] = static_cast<std::uint8_t>(c >> 8);
-      row[3 * x + 2] = static_cast<std::uint8_t>(c);
-    }
-  }
-  return file;
-}
-
 // The game form on the headless backend, in a scratch folder. A test writes
 // the data files it wants, then calls Start().
 class GameTest : public ::testing::Test {
+ public:
+  // The playfield as shown, for helpers outside the test body.
+  TColor ShownPixel(int x, int y) { return Shown(x, y); }
+
  protected:
   ScratchDir dir;
-  THeadlessBackend backend;
-  std::unique_ptr<TApplication> application;
+  harness::THeadlessGame run;
+  THeadlessBackend& backend = run.Backend();
 
-  void WriteBackground(TColor colour = 0x203040) {
-    WriteBytes("Bk.bmp", Bmp24(449, 449, [colour](int, int) { return colour; }));
-  }
+  void WriteBackground(TColor colour = 0x203040) { harness::WriteBackground("Bk.bmp", colour); }
 
-  TKelvaro& Start() {
-    application = std::make_unique<TApplication>(backend);
-    application->Initialize();
-    application->CreateForm(Kelvaro);
-    application->ShowMainForm();  // as Run does before its first turn
-    return *Kelvaro;
-  }
-  TKelvaro& Game() { return *Kelvaro; }
+  TKelvaro& Start() { return run.Start(); }
+  TKelvaro& Game() { return run.Game(); }
 
   // One turn with nothing queued: one frame.
-  void Frames(int count = 1) {
-    for (int i = 0; i < count; ++i) {
-      ASSERT_TRUE(backend.events.empty());
-      application->ProcessTurn();
-    }
-  }
-  // A press at a playfield position, handled as the next turn.
-  void Press(int x, int y, TMouseButton button = TMouseButton::mbLeft) {
-    backend.PushPress(x + 25, y + 25, button);
-    backend.PushRelease(x + 25, y + 25, button);
-    application->ProcessTurn();
-    application->ProcessTurn();
-  }
+  void Frames(int count = 1) { run.Frames(count); }
+  // A press at a playfield position, handled as the next turns.
+  void Press(int x, int y, TMouseButton button = TMouseButton::mbLeft) { run.Press(x, y, button); }
   // The playfield as shown: the client area's pixel at playfield (x, y).
-  TColor Shown(int x, int y) { return Game().ClientArea().Pixel(x + 25, y + 25); }
+  TColor Shown(int x, int y) { return Game().ClientArea().Pixel(run.ClientX(x), run.ClientY(y)); }
   // How many shown playfield pixels of the box x1 <= x < x2, y1 <= y < y2
   // have the colour.
   int CountShown(TColor colour, int x1, int y1, int x2, int y2) {

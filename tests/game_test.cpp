@@ -1,7 +1,9 @@
 // The game form on the headless backend: start-up, the frame, and every
 // state transition with the order of its steps.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <string>
+#include <vector>
 
 #include "draw/draw.h"
 #include "fixtures.h"
@@ -14,6 +16,7 @@ using fixtures::GameTest;
 using fixtures::Planet;
 using fixtures::WriteBytes;
 using fixtures::WriteStage;
+namespace fs = std::filesystem;
 
 // A first stage whose ball is pulled straight to a goal near the start: one
 // attracting planet below-right, goal on the way.
@@ -23,6 +26,33 @@ TStageRecord QuickStage() {
   record.Planets[0] = Planet(300, 300, 20, 1);
   record.Goal = Circle(30, 30, 10);
   return record;
+}
+
+// The ways a stage file can be there when a reset reads it.
+enum class StageFile { Good, Short, Empty, Missing, Folder, ReadOnly };
+
+// Puts the stage file of that name as `kind` says: a good stage (the quick
+// one), 100 bytes, no bytes, nothing, a folder, or a good read-only stage.
+void PutStageFile(const std::string& name, StageFile kind) {
+  std::error_code ignored;
+  fs::remove_all(name, ignored);
+  switch (kind) {
+    case StageFile::Good: WriteStage(name, QuickStage()); break;
+    case StageFile::Short: WriteBytes(name, std::vector<std::uint8_t>(100, 0)); break;
+    case StageFile::Empty: WriteBytes(name, {}); break;
+    case StageFile::Missing: break;
+    case StageFile::Folder: fs::create_directory(name); break;
+    case StageFile::ReadOnly:
+      WriteStage(name, QuickStage());
+      fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      break;
+  }
+}
+
+std::vector<std::string> BoxTexts(const harness::THeadlessGame& run) {
+  std::vector<std::string> texts;
+  for (const auto& box : run.Backend().errorBoxes) texts.push_back(box.text);
+  return texts;
 }
 
 TEST_F(GameTest, StartUpFillsTheRecordAndLoadsTheFirstStage) {
@@ -75,41 +105,28 @@ TEST_F(GameTest, InvalidBackgroundShowsItsOwnText) {
   EXPECT_EQ(backend.errorBoxes[0].text, "ビットマップイメージが不正です.");
 }
 
-TEST_F(GameTest, FirstStageFileFailures) {
+TEST(GameStart, FirstStageFileFailures) {
   struct Case {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
-    bool readOnly;
+    StageFile file;
+    std::int32_t planetHigh;
     const char* box;  // nullptr: no box
   } cases[] = {
-      {"missing", {}, false, nullptr},
-      {"short", std::vector<std::uint8_t>(100, 0), false, "ファイルの末尾以降を読み込みました."},
-      {"empty", std::vector<std::uint8_t>{}, false, "ファイルの末尾以降を読み込みました."},
-      {"read-only", {}, true, nullptr},
+      {StageFile::Missing, 4, nullptr},
+      {StageFile::Folder, 4, nullptr},
+      {StageFile::Short, 4, "ファイルの末尾以降を読み込みました."},
+      {StageFile::Empty, 4, "ファイルの末尾以降を読み込みました."},
+      {StageFile::ReadOnly, 0, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(static_cast<int>(c.file));
     fixtures::ScratchDir caseDir;
-    THeadlessBackend caseBackend;
-    WriteBackground();
-    if (std::string(c.name) == "read-only") {
-      WriteStage("St2.txt", QuickStage());
-      chmod("St2.txt", 0444);
-    } else if (std::string(c.name) != "missing") {
-      WriteBytes("St2.txt", c.bytes);
-    }
-    TApplication app(caseBackend);
-    TKelvaro* game = nullptr;
-    app.CreateForm(game);
-    EXPECT_EQ(game->State, gsTitle) << "a stage error comes after every other step";
-    if (c.box) {
-      ASSERT_EQ(caseBackend.errorBoxes.size(), 1u);
-      EXPECT_EQ(caseBackend.errorBoxes[0].text, c.box);
-    } else {
-      EXPECT_TRUE(caseBackend.errorBoxes.empty());
-    }
-    const bool loaded = std::string(c.name) == "read-only";
-    EXPECT_EQ(game->PlanetHigh, loaded ? 0 : 4);
+    harness::WriteBackground("Bk.bmp", 0x203040);
+    PutStageFile("St2.txt", c.file);
+    harness::THeadlessGame run;
+    const TKelvaro& game = run.Start();
+    EXPECT_EQ(game.State, gsTitle) << "a stage error comes after every other step";
+    EXPECT_EQ(BoxTexts(run), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    EXPECT_EQ(game.PlanetHigh, c.planetHigh);
   }
 }
 
@@ -204,51 +221,97 @@ TEST_F(GameTest, PressesFlipEveryPlanetUnderThePointer) {
   EXPECT_EQ(game.Planets[2].Attract, 2);
 }
 
-TEST_F(GameTest, FailingRetryKeepsTheCrashScreen) {
+// Every press row of the transition table, with the stage file that the
+// press's reset reads in each of the ways it can be: what the press leaves
+// follows from where in the row's steps the reset comes. The game starts on
+// a good first stage; the row then puts the game in its state and the stage
+// file as it says, and presses once.
+TEST(GameTransitions, PressesWithEveryKindOfStageFile) {
+  constexpr const char* kShort = "ファイルの末尾以降を読み込みました.";
+  struct Row {
+    std::int32_t state, stageIndex;
+    const char* fileName;  // the file the press's reset would read, put as `file`
+    StageFile file;
+    std::int32_t toState, toStageIndex, toCountdown, toPlanetHigh;
+    const char* box;
+  } rows[] = {
+      {gsTitle, 0, "St2.txt", StageFile::Short, gsReady, 0, 30, 0, nullptr},  // no reset: nothing is read
+      {gsBomb, 0, "St2.txt", StageFile::Good, gsReady, 0, 30, 0, nullptr},
+      {gsBomb, 0, "St2.txt", StageFile::Short, gsBomb, 0, 7, 4, kShort},  // the reset comes first
+      {gsBomb, 0, "St2.txt", StageFile::Missing, gsReady, 0, 30, 4, nullptr},
+      {gsBomb, 0, "St2.txt", StageFile::Folder, gsReady, 0, 30, 4, nullptr},
+      {gsComplete, 0, "St3.txt", StageFile::Good, gsReady, 1, 30, 0, nullptr},
+      {gsComplete, 0, "St3.txt", StageFile::Short, gsReady, 1, 30, 4, kShort},  // the reset comes last
+      {gsComplete, 0, "St3.txt", StageFile::Empty, gsReady, 1, 30, 4, kShort},
+      {gsComplete, 0, "St3.txt", StageFile::Missing, gsReady, 1, 30, 4, nullptr},
+      {gsComplete, 10, "", StageFile::Missing, gsAllClear, 11, 30, 4, nullptr},  // the empty name reads nothing
+      {gsReady, 0, "St2.txt", StageFile::Short, gsReady, 0, 7, 0, nullptr},
+      {gsAllClear, 11, "St2.txt", StageFile::Short, gsAllClear, 11, 7, 0, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("state ") + std::to_string(row.state) + ", stage " + std::to_string(row.stageIndex) +
+                 ", " + row.fileName + " as " + std::to_string(static_cast<int>(row.file)));
+    fixtures::ScratchDir caseDir;
+    harness::WriteBackground("Bk.bmp", 0x203040);
+    WriteStage("St2.txt", QuickStage());
+    harness::THeadlessGame run;
+    TKelvaro& game = run.Start();
+    game.State = row.state, game.StageIndex = row.stageIndex, game.Countdown = 7;
+    if (*row.fileName != '\0') PutStageFile(row.fileName, row.file);
+    run.Press(5, 5);
+    EXPECT_EQ(game.State, row.toState);
+    EXPECT_EQ(game.StageIndex, row.toStageIndex);
+    EXPECT_EQ(game.Countdown, row.toCountdown);
+    EXPECT_EQ(game.PlanetHigh, row.toPlanetHigh);
+    EXPECT_EQ(BoxTexts(run), row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+    if (row.toState == gsReady && row.toPlanetHigh == 4) {
+      run.Frames(row.toCountdown + 1);
+      EXPECT_EQ(game.State, gsBomb) << "the reset values put the ball inside the planets";
+    }
+  }
+}
+
+// A frame hands Done back false in every state, even one that no
+// transition leads to: left true, the real loop would wait for input and
+// the game would stand still until the player moved the mouse.
+TEST_F(GameTest, NoFrameLeavesDoneTrue) {
   WriteBackground();
   WriteStage("St2.txt", QuickStage());
   TKelvaro& game = Start();
-  game.State = gsBomb;
-  game.Countdown = 7;
-  WriteBytes("St2.txt", std::vector<std::uint8_t>(10, 0));
-  Press(5, 5);
-  ASSERT_EQ(backend.errorBoxes.size(), 1u);
-  EXPECT_EQ(game.State, gsBomb);
-  EXPECT_EQ(game.Countdown, 7);
-  EXPECT_EQ(game.PlanetHigh, 4) << "the reset values stand";
-  EXPECT_EQ(game.Planets[0].X, 0);
+  for (std::int32_t state : {gsPlay, gsTitle, gsReady, gsBomb, gsComplete, gsAllClear, 17, -1}) {
+    SCOPED_TRACE(state);
+    game.State = state;
+    game.Countdown = 5;
+    bool done = true;
+    game.IdleTick(&game, done);
+    EXPECT_FALSE(done);
+  }
+  Frames(40);
+  EXPECT_EQ(backend.waits, 0) << "the loop never waited for an event";
 }
 
-TEST_F(GameTest, FailingNextStageHasAlreadyMovedOn) {
-  WriteBackground();
+// A repaint request between frames composes the whole client area again:
+// the window colour, the background picture, and over the playfield the
+// picture too, until the next frame copies the back buffer there again.
+TEST_F(GameTest, ExposeRepaintsTheWindowUntilTheNextFrame) {
+  const TColor background = 0x00336699;
+  WriteBackground(background);
   WriteStage("St2.txt", QuickStage());
-  WriteBytes("St3.txt", std::vector<std::uint8_t>(10, 0));
   TKelvaro& game = Start();
-  game.State = gsComplete;
-  Press(5, 5);
-  ASSERT_EQ(backend.errorBoxes.size(), 1u);
-  EXPECT_EQ(game.State, gsReady);
-  EXPECT_EQ(game.StageIndex, 1);
-  EXPECT_EQ(game.Countdown, 30);
-  EXPECT_EQ(game.PlanetHigh, 4);
-  Frames(31);
-  EXPECT_EQ(game.State, gsBomb) << "the defaults put the ball inside the planets";
-}
-
-TEST_F(GameTest, LastStageLeadsToTheEnd) {
-  WriteBackground();
-  TKelvaro& game = Start();
-  game.StageIndex = 10;
-  game.State = gsComplete;
-  Press(5, 5);
-  EXPECT_EQ(game.State, gsAllClear);
-  EXPECT_EQ(game.StageIndex, 11);
-  EXPECT_EQ(game.Countdown, 30);
-  EXPECT_TRUE(backend.errorBoxes.empty()) << "the empty name reads nothing";
-  Press(5, 5);
-  Frames(3);
-  EXPECT_EQ(game.State, gsAllClear);
-  EXPECT_EQ(game.StageIndex, 11);
+  Frames(2);
+  ASSERT_EQ(Shown(200, 200), clBlack) << "the title frame's playfield";
+  backend.events.push_back({TPlatformEvent::Kind::Expose});
+  run.Turn();
+  const TBitmap& client = game.ClientArea();
+  EXPECT_EQ(backend.lastPresentBox, (TRect{0, 0, client.Width(), client.Height()}));
+  EXPECT_EQ(CountShown(background, 0, 0, 400, 400), 400 * 400) << "the playfield shows the picture";
+  EXPECT_EQ(client.Pixel(0, 0), background);
+  EXPECT_EQ(client.Pixel(448, 448), background);
+  EXPECT_EQ(client.Pixel(449, 10), clBtnFace) << "the window colour beyond the picture";
+  EXPECT_EQ(client.Pixel(10, 449), clBtnFace);
+  Frames(1);
+  EXPECT_EQ(Shown(200, 200), clBlack);
+  EXPECT_EQ(client.Pixel(10, 10), background);
 }
 
 TEST_F(GameTest, AnyOtherStateValueDoesNothingButDrawTheField) {

@@ -1,7 +1,7 @@
 // The monkey: random frames and presses over random, damaged and hostile
 // stage files, played through the real game form on the headless backend.
 // After every frame and every press the game record must hold its
-// invariants (fuzz/game_driver.h says which). Seeded, so a failure names the
+// invariants (harness/game_driver.h says which). Seeded, so a failure names the
 // seed and the frame that shows it.
 //
 // KELVARO_MONKEY_FRAMES sets the number of frames over all seeds together
@@ -18,17 +18,17 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "fuzz/game_driver.h"
+#include "harness/game_driver.h"
 #include "stage/stage_file.h"
 
 namespace {
 
 using fixtures::ScratchDir;
 using fixtures::WriteBytes;
-using game_driver::FieldLeft;
-using game_driver::FieldSize;
-using game_driver::FieldTop;
-using game_driver::TGameDriver;
+using harness::FieldLeft;
+using harness::FieldSize;
+using harness::FieldTop;
+using harness::TGameDriver;
 
 constexpr int SeedCount = 8;  // the frames are shared out over this many tests
 
@@ -223,16 +223,16 @@ TEST(MonkeyRules, EachBrokenRuleIsReported) {
   for (const Case& c : cases) {
     TKelvaro game;
     game.State = gsPlay, game.Ball.Radius = 5, game.Ball.X = 405, game.Ball.Y = -65, game.Countdown = 30;
-    EXPECT_EQ(game_driver::BrokenInvariant(game), "") << "the untouched record, for " << c.rule;
+    EXPECT_EQ(harness::BrokenInvariant(game), "") << "the untouched record, for " << c.rule;
     c.breakIt(game);
-    const std::string reported = game_driver::BrokenInvariant(game);
+    const std::string reported = harness::BrokenInvariant(game);
     EXPECT_NE(reported.find(c.reported), std::string::npos) << c.rule << ": " << reported;
   }
-  EXPECT_FALSE(game_driver::FrameMayMove(gsTitle, gsReady)) << "only a press leaves the title";
-  EXPECT_FALSE(game_driver::FrameMayMove(gsBomb, gsReady)) << "only a press retries";
-  EXPECT_FALSE(game_driver::PressMayMove(gsPlay, gsBomb)) << "a press never crashes the ball";
-  EXPECT_FALSE(game_driver::PressMayMove(gsComplete, gsComplete)) << "moving on leaves the cleared stage";
-  EXPECT_TRUE(game_driver::PressMayMove(gsBomb, gsBomb)) << "a retry whose load fails stays";
+  EXPECT_FALSE(harness::FrameMayMove(gsTitle, gsReady)) << "only a press leaves the title";
+  EXPECT_FALSE(harness::FrameMayMove(gsBomb, gsReady)) << "only a press retries";
+  EXPECT_FALSE(harness::PressMayMove(gsPlay, gsBomb)) << "a press never crashes the ball";
+  EXPECT_FALSE(harness::PressMayMove(gsComplete, gsComplete)) << "moving on leaves the cleared stage";
+  EXPECT_TRUE(harness::PressMayMove(gsBomb, gsBomb)) << "a retry whose load fails stays";
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "motion/motion.h"
-#include "stage/stage_file.h"
-
 #include <cstdlib>
 #include <vector>
 
+#include "fixtures.h"
+#include "motion/motion.h"
+#include "stage/stage_file.h"
+
 namespace {
+
+using fixtures::Planet;
 
 struct DistanceCase {
   std::int64_t dx, dy, expected;
@@ -61,16 +63,12 @@ namespace {
 // A record with the reset radii: ball 5, goal 10 at (50, 50).
 TGameRecord Field(std::initializer_list<TBody> planets) {
   TGameRecord game;
-  game.Ball.Radius = 5;
-  game.Goal = TBody{50, 50, 0, 0, 10, 0, 0};
+  game.Ball.Radius = BallStartRadius;
+  game.Goal = TBody{GoalStartX, GoalStartY, 0, 0, GoalStartRadius, 0, 0};
   game.PlanetHigh = static_cast<std::int32_t>(planets.size()) - 1;
   int i = 0;
   for (const TBody& planet : planets) game.Planets[i++] = planet;
   return game;
-}
-
-TBody Planet(int x, int y, std::uint8_t attract = 1, int radius = 20) {
-  return TBody{x, y, 0, 0, radius, 0, attract};
 }
 
 void PlaceBall(TGameRecord& game, int x, int y) { game.Ball.X = x, game.Ball.Y = y; }
@@ -112,7 +110,7 @@ TEST(HitTest, FieldEdgesIncludeOneRadiusBeyond) {
 }
 
 TEST(HitTest, ZeroAndNegativeRadii) {
-  TGameRecord game = Field({Planet(200, 200, 1, 0)});
+  TGameRecord game = Field({Planet(200, 200, 0, 1)});
   PlaceBall(game, 204, 200);
   EXPECT_EQ(HitTest(game, 400, 400), 0) << "a radius-0 planet still meets the ball's radius";
   PlaceBall(game, 205, 200);
@@ -138,8 +136,8 @@ TEST(PointerTest, IsStrictOnTheRoundedDistance) {
   } cases[] = {{119, 100, true}, {120, 100, false}, {114, 114, false}, {113, 113, true},
                {100, 100, true}, {81, 100, true}, {80, 100, false}};
   for (const auto& c : cases) EXPECT_EQ(PlanetUnderPointer(planet, c.x, c.y), c.under) << c.x << "," << c.y;
-  EXPECT_FALSE(PlanetUnderPointer(Planet(100, 100, 1, 0), 100, 100));
-  EXPECT_FALSE(PlanetUnderPointer(Planet(100, 100, 1, -5), 100, 100));
+  EXPECT_FALSE(PlanetUnderPointer(Planet(100, 100, 0, 1), 100, 100));
+  EXPECT_FALSE(PlanetUnderPointer(Planet(100, 100, -5, 1), 100, 100));
 }
 
 struct StepCase {
@@ -152,13 +150,13 @@ struct StepCase {
 TEST(StepBall, MovesByTheRoundedTermsOfEveryPlanet) {
   const StepCase cases[] = {
       {"example A: tie to even, same-X skip, repeller", 200, 200,
-       {Planet(300, 266), Planet(200, 100), Planet(220, 318, 0)}, 202, 199},
+       {Planet(300, 266), Planet(200, 100), Planet(220, 318, 20, 0)}, 202, 199},
       {"(100, 66) attracting gives (2, 2), not (3, 2)", 200, 200, {Planet(300, 266)}, 202, 202},
       {"two 1.5 terms add to 4", 200, 200, {Planet(300, 373), Planet(300, 27)}, 204, 200},
       {"(1, 1) attracting", 200, 200, {Planet(201, 201)}, 203, 203},
-      {"(1, 1) repelling", 200, 200, {Planet(201, 201, 0)}, 197, 197},
-      {"every planet in the ball's column", 0, 0, {Planet(0, 100), Planet(0, 300, 0)}, 0, 0},
-      {"Attract 2 attracts", 200, 200, {Planet(201, 201, 2)}, 203, 203},
+      {"(1, 1) repelling", 200, 200, {Planet(201, 201, 20, 0)}, 197, 197},
+      {"every planet in the ball's column", 0, 0, {Planet(0, 100), Planet(0, 300, 20, 0)}, 0, 0},
+      {"Attract 2 attracts", 200, 200, {Planet(201, 201, 20, 2)}, 203, 203},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,7 +242,7 @@ TEST(StepBall, NoPlanetsMeansNoMoveButTheTestsStillRun) {
 
 TEST(StepBall, FarPlanetsPullAtMostThreeAndNeverOverflow) {
   TGameRecord game = Field({Planet(INT32_MAX, INT32_MAX), Planet(INT32_MIN, INT32_MAX),
-                            Planet(INT32_MAX, INT32_MIN, 0)});
+                            Planet(INT32_MAX, INT32_MIN, 20, 0)});
   game.Goal.X = INT32_MIN;
   PlaceBall(game, 200, 200);
   StepBall(game, 400, 400);

@@ -18,7 +18,7 @@
 
 #include "platform/errors.h"
 #include "platform/forms.h"
-#include "tests/fixtures.h"
+#include "fixtures.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/scratch_folder.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 
@@ -172,17 +173,18 @@ const std::filesystem::path kLatinSans = "/usr/share/fonts/truetype/dejavu/DejaV
 [[noreturn]] void WithOnlyFonts(const std::vector<std::filesystem::path>& fonts,
                                 const std::function<int(const std::filesystem::path& folder)>& body) {
   namespace fs = std::filesystem;
-  std::string pattern = (fs::path(testing::TempDir()) / "kelvaro_fonts_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::exit(2);
-  const fs::path root = pattern;
-  fs::create_directories(root / "fonts");
-  for (const fs::path& font : fonts) fs::copy_file(font, root / "fonts" / font.filename());
-  std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
-                                     << (root / "fonts").string() << "</dir>\n<cachedir>"
-                                     << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
-  setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
-  const int code = body(root);
-  fs::remove_all(root);
+  int code = 0;
+  {
+    const harness::TScratchFolder folder("kelvaro-fonts");
+    const fs::path& root = folder.Path();
+    fs::create_directories(root / "fonts");
+    for (const fs::path& font : fonts) fs::copy_file(font, root / "fonts" / font.filename());
+    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
+                                       << (root / "fonts").string() << "</dir>\n<cachedir>"
+                                       << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
+    code = body(root);
+  }
   std::exit(code);
 }
 

@@ -5,8 +5,10 @@
 
 game=${KELVARO_BUILD_DIR:?}/app/Kelvaro
 reference=$KELVARO_BUILD_DIR/tests/window/window_reference
+stage_tool=$KELVARO_BUILD_DIR/tools/stage/kelvaro-stage
 [ -x "$game" ] || fail "the game is not built: $game"
 [ -x "$reference" ] || fail "window_reference is not built: $reference"
+[ -x "$stage_tool" ] || fail "the stage tool is not built: $stage_tool"
 
 
 # --- Data ---------------------------------------------------------------------
@@ -18,17 +20,19 @@ background_colour() { # x y: the colour of the picture above, as 0xBBGGRR
 }
 
 # write_stage FILE GOAL_X GOAL_Y GOAL_RADIUS [X Y RADIUS ATTRACT]...: one
-# 592-byte stage record, the planets given being the live ones.
+# 592-byte stage record, the planets given being the live ones, built by the
+# stage tool from its text.
 write_stage() {
-  python3 - "$@" <<'EOF'
-import struct, sys
-name, goal, planets = sys.argv[1], [int(v) for v in sys.argv[2:5]], [int(v) for v in sys.argv[5:]]
-def body(x, y, radius, attract=0):  # X, Y, DX, DY, Radius, Spare, Attract and three fill bytes
-    return struct.pack("<6iB3x", x, y, 0, 0, radius, 0, attract)
-bodies = [body(*planets[i:i + 4]) for i in range(0, len(planets), 4)]
-record = struct.pack("<i", len(bodies) - 1) + b"".join(bodies) + body(0, 0, 0) * (20 - len(bodies))
-open(name, "wb").write(record + body(*goal))
-EOF
+  local file=$1 goal="goal $2 $3 $4" text="$1.stage" slot=0
+  shift 4
+  while [ $# -ge 4 ]; do
+    echo "planet $slot $1 $2 $3 $4"
+    slot=$((slot + 1))
+    shift 4
+  done >"$text"
+  echo "$goal" >>"$text"
+  "$stage_tool" build "$text" "$file" || fail "the stage tool could not build $file"
+  rm -f "$text"
 }
 
 # --- Pictures -----------------------------------------------------------------

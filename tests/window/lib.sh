@@ -239,33 +239,14 @@ snapshot() {
   echo "$file"
 }
 
-# The pixel readers decode the binary PPM that snapshot writes.
-_PPM_READER='
+# The pixel readers decode the binary PPM that snapshot writes, with the
+# tests' one picture module.
+_WINDOW_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+_PPM_READER="
 import sys
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    assert fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit binary PPM"
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[pos + 1:]
-def colour(image, x, y):
-    width, height, pixels = image
-    if not (0 <= x < width and 0 <= y < height):
-        return None
-    r, g, b = pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]
-    return b << 16 | g << 8 | r
-'
+sys.path.insert(0, '$_WINDOW_DIR')
+from window_files import read_ppm, colour
+"
 
 pixel() {
   python3 -c "$_PPM_READER"'
@@ -305,24 +286,7 @@ expect_line() {
 # write_bmp FILE WIDTH HEIGHT B G R: a 24-bit bottom-up Windows bitmap whose
 # pixel (x, y) has the blue, green and red given as python expressions of x
 # and y (each taken & 255).
-write_bmp() {
-  python3 - "$@" <<'EOF'
-import struct, sys
-name, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-pixel = eval("lambda x, y: (" + ", ".join("(%s) & 255" % e for e in sys.argv[4:7]) + ")")
-stride = (width * 3 + 3) // 4 * 4
-rows = []
-for y in range(height - 1, -1, -1):  # bottom-up
-    row = bytearray()
-    for x in range(width):
-        row += bytes(pixel(x, y))
-    rows.append(bytes(row) + bytes(stride - width * 3))
-pixels = b"".join(rows)
-header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
-header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-open(name, "wb").write(header + pixels)
-EOF
-}
+write_bmp() { python3 "$_WINDOW_DIR/window_files.py" write-bmp "$@"; }
 
 # box_text_width FILE: the width in pixels of the text line drawn in an error
 # box's snapshot (above its button), 0 when it shows no text.

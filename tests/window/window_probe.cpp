@@ -14,6 +14,7 @@
 #include <exception>
 #include <string>
 
+#include "app/kelvaro.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -24,7 +25,7 @@ namespace {
 std::string backgroundFile;
 std::string frameFile;
 
-constexpr int kFieldSize = 400;
+constexpr int kFieldSize = PaintBox1Bounds.Width;
 constexpr int kTriggerX = 395, kTriggerY = 395;
 
 // Every playfield pixel has its own colour, so a picture that is shifted,
@@ -59,11 +60,12 @@ void WriteFrameCount(long frames) {
   std::rename(partial.c_str(), frameFile.c_str());
 }
 
-void SetBounds(TControl& control, int left, int top, int width, int height) {
-  control.Left = left;
-  control.Top = top;
-  control.Width = width;
-  control.Height = height;
+// The game form's own places, so the probe's window is laid out as the game's.
+void SetBounds(TControl& control, const TControlBounds& bounds) {
+  control.Left = bounds.Left;
+  control.Top = bounds.Top;
+  control.Width = bounds.Width;
+  control.Height = bounds.Height;
 }
 
 class TProbeForm : public TForm {
@@ -81,13 +83,13 @@ class TProbeForm : public TForm {
     }
     Icon32 = &WindowIcon;
     Caption = "Kelvaro";
-    ClientWidth = 450;
-    ClientHeight = 450;
-    Left = 292;
-    Top = 120;
+    ClientWidth = KelvaroClientWidth;
+    ClientHeight = KelvaroClientHeight;
+    Left = KelvaroLeft;
+    Top = KelvaroTop;
     Color = clBtnFace;
-    SetBounds(Image1, 0, 0, 449, 449);
-    SetBounds(PaintBox1, 25, 25, 400, 400);
+    SetBounds(Image1, Image1Bounds);
+    SetBounds(PaintBox1, PaintBox1Bounds);
     InsertControl(Image1);
     InsertControl(PaintBox1);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };

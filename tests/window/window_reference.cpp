@@ -39,7 +39,7 @@ constexpr std::uint64_t kCrashSeed = 1;  // the replay tests' seed, so the crash
 
 // Without a window manager the outer size is the client size, so the real
 // game's Buffer is 450 x 450; the headless one is made the same.
-constexpr TSize kOuterUnderXvfb{450, 450};
+constexpr TSize kOuterUnderXvfb{KelvaroClientWidth, KelvaroClientHeight};
 
 // PPM stores red, green, blue; the client area holds 0x00BBGGRR.
 void WritePpm(const TBitmap& picture, const fs::path& file) {

@@ -9,9 +9,9 @@ constexpr int Side = BackgroundSide;
 constexpr int FieldFirst = 25;  // the playfield starts here on both axes; the band is 25 pixels wide
 
 // splitmix64: small, and the same numbers on every machine.
-class TRandom {
+class TNoiseRandom {
  public:
-  explicit TRandom(std::uint64_t seed) : state_(seed) {}
+  explicit TNoiseRandom(std::uint64_t seed) : state_(seed) {}
   std::uint64_t Next() {
     std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -30,12 +30,12 @@ struct TRgb {
 };
 
 // Row-major, top row first, channels from 0 to 255 (and beyond until clamped).
-using TImage = std::vector<TRgb>;
+using TSkyPixels = std::vector<TRgb>;
 
-TRgb& At(TImage& image, int x, int y) { return image[static_cast<std::size_t>(y) * Side + x]; }
+TRgb& At(TSkyPixels& image, int x, int y) { return image[static_cast<std::size_t>(y) * Side + x]; }
 
 // Deep blue at the top left fading to nearly black at the bottom right.
-void PaintSky(TImage& image) {
+void PaintSky(TSkyPixels& image) {
   for (int y = 0; y < Side; ++y) {
     for (int x = 0; x < Side; ++x) {
       const double t = (0.6 * x + 1.0 * y) / (1.6 * (Side - 1));
@@ -50,7 +50,7 @@ class TValueNoise {
  public:
   // Each layer's lattice is shifted by a random amount, so the lattices of
   // different layers do not line up into a visible grid.
-  TValueNoise(int cell, TRandom& random) : cell_(cell), points_((Side + 300) / cell + 3) {
+  TValueNoise(int cell, TNoiseRandom& random) : cell_(cell), points_((Side + 300) / cell + 3) {
     shiftX_ = random.Range(0, cell), shiftY_ = random.Range(0, cell);
     values_.resize(static_cast<std::size_t>(points_) * points_);
     for (double& value : values_) value = random.Unit();
@@ -78,7 +78,7 @@ class TValueNoise {
 // Four octaves of noise, from broad clouds to fine grain, about 0 to 1.
 class TClouds {
  public:
-  explicit TClouds(TRandom& random) : octaves_{TValueNoise(96, random), TValueNoise(48, random), TValueNoise(24, random), TValueNoise(12, random)} {}
+  explicit TClouds(TNoiseRandom& random) : octaves_{TValueNoise(96, random), TValueNoise(48, random), TValueNoise(24, random), TValueNoise(12, random)} {}
   double At(double x, double y) const {
     return 0.5 * octaves_[0].At(x, y) + 0.25 * octaves_[1].At(x, y) + 0.15 * octaves_[2].At(x, y) + 0.1 * octaves_[3].At(x, y);
   }
@@ -90,7 +90,7 @@ class TClouds {
 // A faint nebula along the diagonal from the top right to the bottom left, so
 // it drifts through the band at two corners and along two edges; violet where
 // one cloud layer is thick, blue where the other is.
-void PaintNebula(TImage& image, TRandom& random) {
+void PaintNebula(TSkyPixels& image, TNoiseRandom& random) {
   const TClouds density(random), hue(random);
   for (int y = 0; y < Side; ++y) {
     for (int x = 0; x < Side; ++x) {
@@ -109,7 +109,7 @@ void PaintNebula(TImage& image, TRandom& random) {
 
 // One star centred at (cx, cy): a core with a soft halo whose width grows
 // with its brightness; the brightest get four short rays.
-void PaintStar(TImage& image, double cx, double cy, double brightness, const TRgb& tint) {
+void PaintStar(TSkyPixels& image, double cx, double cy, double brightness, const TRgb& tint) {
   const double width = 0.45 + 0.9 * (brightness / 255) * (brightness / 255);
   const int reach = brightness > 200 ? 7 : 3;
   const int x0 = static_cast<int>(cx), y0 = static_cast<int>(cy);
@@ -128,7 +128,7 @@ void PaintStar(TImage& image, double cx, double cy, double brightness, const TRg
   }
 }
 
-TRgb StarTint(TRandom& random) {
+TRgb StarTint(TNoiseRandom& random) {
   const double kind = random.Unit();
   if (kind < 0.45) return {0.82, 0.9, 1.0};   // blue-white
   if (kind < 0.85) return {1.0, 1.0, 1.0};    // white
@@ -137,7 +137,7 @@ TRgb StarTint(TRandom& random) {
 
 // Mostly faint stars, fewer bright ones; and on each edge of the band a few
 // brighter ones on purpose, spread along it, so no edge is bare.
-void PaintStars(TImage& image, TRandom& random) {
+void PaintStars(TSkyPixels& image, TNoiseRandom& random) {
   for (int i = 0; i < 760; ++i) {
     const double x = random.Range(0, Side), y = random.Range(0, Side);
     const double u = random.Unit();
@@ -161,7 +161,7 @@ void Put32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t value)
 
 // Rounded to 8 bits with a little noise first, so the sky's gradient shows
 // no bands; rows bottom-up, blue, green, red, each row padded to 4 bytes.
-std::vector<std::uint8_t> EncodeBitmap(const TImage& image, TRandom& random) {
+std::vector<std::uint8_t> EncodeBitmap(const TSkyPixels& image, TNoiseRandom& random) {
   const std::uint32_t stride = (Side * 3 + 3) / 4 * 4, pixels = stride * Side;
   std::vector<std::uint8_t> file(54 + pixels, 0);
   file[0] = 'B', file[1] = 'M';
@@ -183,8 +183,8 @@ std::vector<std::uint8_t> EncodeBitmap(const TImage& image, TRandom& random) {
 }  // namespace
 
 std::vector<std::uint8_t> MakeBackground(std::uint64_t seed) {
-  TRandom random(seed);
-  TImage image(static_cast<std::size_t>(Side) * Side);
+  TNoiseRandom random(seed);
+  TSkyPixels image(static_cast<std::size_t>(Side) * Side);
   PaintSky(image);
   PaintNebula(image, random);
   PaintStars(image, random);

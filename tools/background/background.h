@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int BackgroundSide = 449;  // fills Image1 exactly
+#include "app/kelvaro.h"
+
+constexpr int BackgroundSide = Image1Bounds.Width;  // fills Image1 exactly
 constexpr std::uint64_t BackgroundSeed = 0x4B656C7661726FULL;
 
 // The whole file: a 24-bit bottom-up Windows bitmap of 449 x 449 pixels.

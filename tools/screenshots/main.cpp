@@ -22,7 +22,7 @@ namespace {
 
 // Without a window manager the window's outer size is its client size, as
 // on the screenshots' desktop.
-constexpr TSize kOuterSize{450, 450};
+constexpr TSize kOuterSize{KelvaroClientWidth, KelvaroClientHeight};
 
 class TPngAtEnd : public TReplayWatcher {
  public:

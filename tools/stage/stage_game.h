@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "app/kelvaro.h"
 #include "stage/game_record.h"
 #include "stage/stage_file.h"
 
 // The playfield's size as the window lays it out; HitTest and StepBall get it.
-constexpr int FieldWidth = 400;
-constexpr int FieldHeight = 400;
+constexpr int FieldWidth = PaintBox1Bounds.Width;
+constexpr int FieldHeight = PaintBox1Bounds.Height;
 
 // Resets a fresh record with the stage file as its first stage, as start-up
 // does: ball at (0, 0), the file's planets and goal, State gsPlay. A missing
@@ -17,12 +18,11 @@ constexpr int FieldHeight = 400;
 // game's EInOutError.
 TGameRecord GameAtStageStart(const std::string& fileName);
 
-// The same for a record in memory: it goes through a temporary file so the
-// game's own loader reads it.
+// The same for a record in memory, applied by the game's own loader.
 TGameRecord GameAtStageStart(const TStageBytes& bytes);
 
-// A copy of the bodies, the counters and the state; the buffer and the stage
-// file names stay behind. The solver plays from copies of a stage's start.
+// A copy of everything but the buffer. The solver plays from copies of a
+// stage's start.
 TGameRecord CopyOfBodies(const TGameRecord& game);
 
 // The whole file as the game would read it; raises std::runtime_error with

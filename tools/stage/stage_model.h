@@ -20,7 +20,7 @@
 #include "tools/stage/big_array.h"
 #include "tools/stage/stage_game.h"
 
-constexpr int BallRadius = 5;
+constexpr int BallRadius = BallStartRadius;
 // The ball is in play while its centre lies within one radius of the field.
 constexpr int PlayLow = -BallRadius;
 constexpr int PlayHigh = FieldWidth + BallRadius;  // the field is square

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int GoalEntry = PlanetSlots;  // the goal's place in TStageImage::fill
-constexpr int BallStartRadius = 5;      // the ball always starts at (0, 0) with this radius
 constexpr int FirstSecondFrames = 20;   // 20 frames a second
 
 std::size_t BodyOffset(int entry) { return 4 + StageBodySize * static_cast<std::size_t>(entry); }

@@ -2,26 +2,23 @@
 // at a time, and checks after each of them that the game record still holds
 // its invariants and that the state only moved along the game's transitions.
 // The game fuzz target drives it with decoded bytes, the monkey test with
-// random actions. Header-only, so the test program can use it without a
-// library of its own.
+// random actions.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "app/kelvaro.h"
-#include "platform/headless.h"
+#include "harness/headless_game.h"
 
-namespace game_driver {
+namespace harness {
 
-// The playfield's top-left corner in the client area.
-constexpr int FieldLeft = 25, FieldTop = 25;
-constexpr int FieldSize = 400;
+// The playfield's place in the client area, from the form description.
+constexpr int FieldLeft = PaintBox1Bounds.Left, FieldTop = PaintBox1Bounds.Top;
+constexpr int FieldSize = PaintBox1Bounds.Width;
 // The farthest one pull step moves the ball on one axis: 3 pixels for each
 // of the 20 planets.
 constexpr int MostPullPerStep = 3 * PlanetSlots;
@@ -57,7 +54,9 @@ inline std::string BrokenInvariant(const TKelvaro& game) {
 }
 
 // What a stage reset leaves when its load fails: the bodies of the reset
-// and nothing from the file. "" when the record holds exactly that.
+// and nothing from the file. "" when the record holds exactly that. The
+// values are written out here, not taken from the stage code, so that a
+// wrong reset value there is caught rather than agreed with.
 inline std::string BrokenResetValues(const TKelvaro& game) {
   const TBody& ball = game.Ball;
   const TBody& goal = game.Goal;
@@ -98,32 +97,15 @@ class TGameDriver {
 
   // Starts the game in the current directory (Bk.bmp and the stage files are
   // read from there) with the crash screen's generator seeded by `seed`.
-  TGameDriver(TViolation onViolation, std::uint64_t seed) : onViolation_(std::move(onViolation)) {
-    application_ = std::make_unique<TApplication>(backend_);
-    application_->Initialize();
-    application_->CreateForm(game_);
-    game_->Random.SetSeed(seed);
-    if (game_->State == gsTitle && !backend_.errorBoxes.empty()) Expect(BrokenResetValues(*game_));
-    Expect(BrokenInvariant(*game_));
-  }
+  TGameDriver(TViolation onViolation, std::uint64_t seed);
 
-  const TKelvaro& Game() const { return *game_; }
-  const THeadlessBackend& Backend() const { return backend_; }
+  const TKelvaro& Game() const { return run_.Game(); }
+  const THeadlessBackend& Backend() const { return run_.Backend(); }
   bool Broken() const { return broken_; }
   long FramesRun() const { return frames_; }
 
   // Runs `count` frames, checking after each.
-  void Frames(long count) {
-    for (long i = 0; i < count && !broken_; ++i) {
-      const std::int32_t before = game_->State;
-      const std::int32_t stage = game_->StageIndex;
-      application_->ProcessTurn();
-      ++frames_;
-      if (!FrameMayMove(before, game_->State)) Transition("a frame", before);
-      if (game_->StageIndex != stage) Expect("a frame changed StageIndex");
-      Expect(BrokenInvariant(*game_));
-    }
-  }
+  void Frames(long count);
 
   // A press and release of `button` at client pixel (x, y), as two events.
   void Click(int x, int y, TMouseButton button) {
@@ -133,60 +115,24 @@ class TGameDriver {
 
   // A press alone: with the left button held, later presses of other
   // buttons reach the playfield wherever they happen.
-  void Down(int x, int y, TMouseButton button) {
-    if (broken_) return;
-    const std::int32_t before = game_->State;
-    const std::int32_t stage = game_->StageIndex;
-    const std::size_t boxes = backend_.errorBoxes.size();
-    backend_.PushPress(x, y, button);
-    application_->ProcessTurn();
-    const bool reachedField = game_->State != before || game_->StageIndex != stage ||
-                              backend_.errorBoxes.size() != boxes;
-    if (reachedField && !PressMayMove(before, game_->State)) Transition("a press", before);
-    if (game_->StageIndex != stage && game_->StageIndex != stage + 1) Expect("a press skipped a stage");
-    if (backend_.errorBoxes.size() != boxes) Expect(BrokenResetValues(*game_));
-    Expect(BrokenInvariant(*game_));
-  }
-
+  void Down(int x, int y, TMouseButton button);
   void Up(int x, int y, TMouseButton button) { Event({TPlatformEvent::Kind::MouseUp, button, x, y}); }
   // The window system asks for a repaint; the background shows until the next frame.
   void Expose() { Event({TPlatformEvent::Kind::Expose}); }
 
   // The client pixel of live or spare planet slot `slot`'s centre, moved by
   // (dx, dy), held to the coordinates a window system can report.
-  std::pair<int, int> PlanetPoint(int slot, int dx, int dy) const {
-    const TBody& planet = game_->Planets[static_cast<std::size_t>(slot % PlanetSlots)];
-    const auto clamp = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -32768, 32767)); };
-    return {clamp(std::int64_t{planet.X} + FieldLeft + dx), clamp(std::int64_t{planet.Y} + FieldTop + dy)};
-  }
+  std::pair<int, int> PlanetPoint(int slot, int dx, int dy) const;
 
  private:
-  void Event(const TPlatformEvent& event) {
-    if (broken_) return;
-    const std::int32_t before = game_->State;
-    backend_.events.push_back(event);
-    application_->ProcessTurn();
-    if (game_->State != before) Transition("a release or repaint", before);
-    Expect(BrokenInvariant(*game_));
-  }
+  void Event(const TPlatformEvent& event);
+  void Transition(const char* what, std::int32_t before);
+  void Expect(const std::string& broken);
 
-  void Transition(const char* what, std::int32_t before) {
-    Expect(std::string(what) + " moved the state from " + std::to_string(before) + " to " +
-           std::to_string(game_->State));
-  }
-
-  void Expect(const std::string& broken) {
-    if (broken.empty() || broken_) return;
-    broken_ = true;
-    onViolation_(broken + " (after " + std::to_string(frames_) + " frames)");
-  }
-
-  THeadlessBackend backend_;
-  std::unique_ptr<TApplication> application_;
-  TKelvaro* game_ = nullptr;
+  THeadlessGame run_;
   TViolation onViolation_;
   bool broken_ = false;
   long frames_ = 0;
 };
 
-}  // namespace game_driver
+}  // namespace harness
