@@ -12,9 +12,16 @@ void Sleep(int milliseconds) { Application->Backend().Sleep(milliseconds); }
 TApplication::TApplication(TBackend& backend) : backend_(backend) {
   Application = this;
   Title = ApplicationTitle(ProgramFilePath());
+  // What an exposure does between turns, for the error box's own loop.
+  backend_.RepaintMainWindow = [this] {
+    if (!mainForm_) return;
+    mainForm_->Repaint();
+    PresentChanges();
+  };
 }
 
 TApplication::~TApplication() {
+  backend_.RepaintMainWindow = nullptr;
   DestroyMainForm();
   if (Application == this) Application = nullptr;
 }

@@ -3,6 +3,7 @@
 // SDL backend is the real one; the headless backend serves the tests.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "graphics.h"
@@ -47,6 +48,12 @@ class TBackend {
   virtual void Present(const TBitmap& client, const TRect& box) = 0;
   virtual void Sleep(int milliseconds) = 0;
   // A modal box with a stop icon and one OK button; returns when dismissed.
-  // Events that arrive at the game window meanwhile are dropped.
+  // Events that arrive at the game window meanwhile are dropped, but for
+  // its exposures: those call RepaintMainWindow.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+
+  // Set by the application: repaints the main window and presents it. An
+  // error box that runs a loop of its own calls it when the game window is
+  // uncovered meanwhile.
+  std::function<void()> RepaintMainWindow;
 };

@@ -1,5 +1,7 @@
 #include "platform/headless.h"
 
+#include "platform/error_box.h"
+
 void THeadlessBackend::PushPress(int clientX, int clientY, TMouseButton button) {
   events.push_back({TPlatformEvent::Kind::MouseDown, button, clientX, clientY});
 }
@@ -39,5 +41,6 @@ void THeadlessBackend::Sleep(int milliseconds) {
 }
 
 void THeadlessBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  errorBoxes.push_back({caption, text, presents, windowShown});
+  errorBoxes.push_back({caption, text, presents, windowShown, nullptr});
+  if (drawErrorBoxes) errorBoxes.back().picture = DrawErrorBox(LayOutErrorBox(text, screenSize));
 }

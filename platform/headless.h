@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@ class THeadlessBackend : public TBackend {
     std::string caption, text;
     int presentsBefore;  // how many presents had happened when it came up
     bool windowShown;    // whether the window was already shown
+    // The box as the real window draws it, when drawErrorBoxes is set.
+    std::shared_ptr<const TBitmap> picture;
   };
 
   // The outer size it reports; a typical frame around the 450 x 450 client.
   TSize outerSize{466, 489};
+  // Whether each error box's picture is drawn, for a screen (its usable
+  // area) of screenSize: off by default, since it takes the font.
+  bool drawErrorBoxes = false;
+  TSize screenSize{1024, 768};
 
   std::deque<TPlatformEvent> events;  // a test pushes, the loop takes
   std::vector<TErrorBox> errorBoxes;

@@ -1,23 +1,22 @@
 // The real window on SDL2: the one window of the game, its events (taken in
 // by sdl_input.cpp), putting the composed client area on the screen, and the
-// error box. Nothing else in the program talks to SDL's video, events or
-// message boxes.
+// error box (whose window and loop live in error_box_x11.cpp). Nothing else
+// in the program talks to SDL's video or events.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
+#include "platform/error_box_x11.h"
 #include "platform/errors.h"
 #include "platform/sdl_input.h"
+#include "platform/window_hints_x11.h"
 
 namespace {
 
@@ -40,46 +39,29 @@ SDL_Rect ClipBox(const TRect& box, int width, int height) {
                   static_cast<int>(bottom - top)};
 }
 
-// Whether the locale that the environment names (what setlocale(LC_ALL, "")
-// would pick) exists and has a UTF-8 character type.
-bool EnvironmentLocaleIsUtf8() {
-  locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
-  freelocale(locale);
-  return utf8;
+// Drivers that show nothing: SDL falls back to them when no window system
+// answers, and the game would then run where nobody can see it.
+bool ShowsNothing(const char* driver) {
+  for (const char* blind : {"offscreen", "dummy", "evdev"}) {
+    if (driver != nullptr && SDL_strcasecmp(driver, blind) == 0) return true;
+  }
+  return false;
 }
 
-// SDL draws its X11 message box in a child process that takes its locale from
-// the environment, and X core fonts draw Japanese only under a UTF-8
-// character type: under "C" or a Latin-1 locale the box would show no text at
-// all. While one of these lives, the environment names C.UTF-8 if it named
-// no UTF-8 locale; the player's setting is put back afterwards. The game has
-// one thread, so changing the environment for a moment races with nothing.
-class TUtf8MessageBoxLocale {
- public:
-  TUtf8MessageBoxLocale() {
-    if (EnvironmentLocaleIsUtf8()) return;
-    if (const char* previous = std::getenv("LC_ALL")) saved_ = previous;
-    setenv("LC_ALL", "C.UTF-8", 1);
-    changed_ = true;
+std::string NoDisplayReason(const char* askedDriver) {
+  if (askedDriver != nullptr) {
+    return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
+           SDL_GetError() + ")";
   }
-  ~TUtf8MessageBoxLocale() {
-    if (!changed_) return;
-    if (saved_) {
-      setenv("LC_ALL", saved_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-  TUtf8MessageBoxLocale(const TUtf8MessageBoxLocale&) = delete;
-  TUtf8MessageBoxLocale& operator=(const TUtf8MessageBoxLocale&) = delete;
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return "DISPLAY is not set";
+  return std::string("cannot open the X display \"") + display + "\"";
+}
 
- private:
-  bool changed_ = false;
-  std::optional<std::string> saved_;
-};
-
+// Only a real window system will do: X11, or Wayland where a Wayland display
+// is named. A driver that SDL_VIDEODRIVER names is taken as asked, since
+// that is an explicit choice (tests ask for the dummy one); one that shows
+// nothing says so on standard error rather than run unseen.
 void StartVideo() {
   // The default window surface goes through a software OpenGL driver (dozens
   // of threads, a hundred megabytes, a window re-created after the first
@@ -91,7 +73,17 @@ void StartVideo() {
   // compositor go on as usual.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(SDL_GetError());
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && *asked == '\0') asked = nullptr;
+  if (asked == nullptr) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
+  if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+    std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
+                 SDL_GetCurrentVideoDriver());
+  }
 }
 
 }  // namespace
@@ -136,19 +128,22 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
   }
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   // Not resizable: SDL gives the window manager equal minimum and maximum
-  // sizes, so it offers no maximise box. Under a window manager the position
-  // is that of the frame's top-left corner.
+  // sizes, and the hints below take maximise away too. Under a window
+  // manager the position is that of the frame's top-left corner.
   impl_->window = SDL_CreateWindow(description.caption.c_str(), description.left, description.top,
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
   impl_->input.Start(impl_->window);
   impl_->shown = false;
-  const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
-  if (icon != nullptr) {
-    if (SDL_Surface* surface = WrapBitmap(*icon)) {
-      SDL_SetWindowIcon(impl_->window, surface);  // opaque: the pixels carry no alpha
-      SDL_FreeSurface(surface);
+  // What the window manager offers (minimise and close) and both icons.
+  if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
+    const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
+    if (icon != nullptr) {
+      if (SDL_Surface* surface = WrapBitmap(*icon)) {
+        SDL_SetWindowIcon(impl_->window, surface);  // opaque: the pixels carry no alpha
+        SDL_FreeSurface(surface);
+      }
     }
   }
 }
@@ -165,8 +160,10 @@ TSize TSdlBackend::OuterSize() {
   return size;
 }
 
+// A quit request that came before (a signal while an error box was open at
+// start-up) ends the program before the window ever appears.
 void TSdlBackend::ShowWindow() {
-  if (impl_->window == nullptr) return;
+  if (impl_->window == nullptr || impl_->input.QuitRequested()) return;
   SDL_ShowWindow(impl_->window);
   impl_->shown = true;
 }
@@ -192,16 +189,22 @@ void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
 void TSdlBackend::Sleep(int milliseconds) { impl_->input.Pause(milliseconds); }
 
 // Called by the application's default error display. Blocks until the box is
-// dismissed, so no frame runs meanwhile. A box that cannot be shown (no
-// display) leaves the error on standard error instead.
+// dismissed, so no frame runs meanwhile. Where no box can be shown (no X11
+// window system, no face to draw the text with) the error goes to standard
+// error instead; so does one that comes after a quit request.
 void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
-  // Before the window is first shown the box has no parent to centre on.
-  SDL_Window* parent = impl_->shown ? impl_->window : nullptr;
-  bool shown = false;
-  {
-    TUtf8MessageBoxLocale utf8;
-    shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
+  TErrorBoxEnd end = TErrorBoxEnd::NotShown;
+  if (!impl_->input.QuitRequested() && impl_->window != nullptr) {
+    TSdlInput& input = impl_->input;
+    input.BeginBox();
+    TErrorBoxOwner owner;
+    owner.window = impl_->window;
+    owner.shown = impl_->shown;
+    owner.quitRequested = [&input] { return input.QuitRequested(); };
+    owner.takeUncovered = [&input] { return input.TakeUncoveredUnderBox(); };
+    owner.repaint = RepaintMainWindow;
+    end = RunErrorBox(owner, caption, text);
+    input.EndBox();
   }
-  if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  if (impl_->videoStarted) impl_->input.DropInputOfBox();
+  if (end == TErrorBoxEnd::NotShown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <utility>
 
 #include "platform/sdl_input_x11.h"
 
@@ -133,6 +134,10 @@ int TSdlInput::TakeEvent(void* input, SDL_Event* sdlEvent) {
   const Uint32 window = EventWindow(*sdlEvent);
   if (window != 0 && window != self.windowId_) return 1;
   TPlatformEvent event = TranslateEvent(*sdlEvent);
+  if (self.boxOpen_ && window != 0) {
+    if (event.kind == TPlatformEvent::Kind::Expose) self.uncoveredUnderBox_ = true;
+    return 0;
+  }
   if (event.kind == TPlatformEvent::Kind::MouseDown || event.kind == TPlatformEvent::Kind::MouseUp) {
     self.UseServerPosition(sdlEvent->button, event);
   }
@@ -208,11 +213,22 @@ void TSdlInput::Pause(int milliseconds) {
   TakeDelivered();
 }
 
-void TSdlInput::DropInputOfBox() {
-  TakeDelivered();
+void TSdlInput::BeginBox() {
+  boxOpen_ = true;
+  uncoveredUnderBox_ = false;
+}
+
+void TSdlInput::EndBox() {
+  TakeDelivered();  // what came up to the box's going is still the box's
+  boxOpen_ = false;
+  uncoveredUnderBox_ = false;
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   queue_.DropPressesAfterBox(x, y);
+}
+
+bool TSdlInput::TakeUncoveredUnderBox() {
+  return std::exchange(uncoveredUnderBox_, false);
 }
 
 bool TSdlInput::QuitRequested() const { return quitSignalled != 0 || queue_.QuitRequested(); }

@@ -37,9 +37,16 @@ class TSdlInput {
   // round trip to the X server, which would read all of it into Xlib's
   // queue in one piece.
   void Pause(int milliseconds);
-  // Called when an error box is dismissed: drops the presses that came
-  // before or during it and releases the buttons the game saw go down.
-  void DropInputOfBox();
+  // Called around an error box's loop. Meanwhile the game window takes no
+  // input: its presses and its close box are dropped as they come, and
+  // only its being uncovered is kept, for TakeUncoveredUnderBox. Once the
+  // box is gone, the presses that came before it are dropped too and the
+  // buttons the game saw go down are released.
+  void BeginBox();
+  void EndBox();
+  // True when the game window was uncovered since the box opened or since
+  // the last call: the box's loop repaints it then.
+  bool TakeUncoveredUnderBox();
 
   // True once a quit request has been taken in, or a quit signal arrived.
   bool QuitRequested() const;
@@ -54,4 +61,6 @@ class TSdlInput {
   std::uint32_t windowId_ = 0;
   std::optional<std::uint64_t> x11Window_;   // set when SDL runs on X11
   std::optional<TX11Button> serverButton_;  // the X11 button event SDL is raising events for
+  bool boxOpen_ = false;
+  bool uncoveredUnderBox_ = false;
 };

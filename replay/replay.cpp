@@ -122,6 +122,7 @@ TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options) 
   const harness::TInsideFolder inData(replay.dataDir);
   harness::THeadlessGame run;
   if (options.outerSize) run.Backend().outerSize = *options.outerSize;
+  run.Backend().drawErrorBoxes = options.drawErrorBoxes;
   const TKelvaro& game = run.Start(options.seed);
   TReplayWatcher idle;
   TReplayWatcher& watcher = options.watcher ? *options.watcher : idle;

@@ -189,3 +189,32 @@ TEST_F(ApplicationTest, OtherButtonsHeldDoNotKeepThePointer) {
 }
 
 }  // namespace
+
+// An error box with a loop of its own calls this when the game window is
+// uncovered: the window is repainted as an exposure between turns does (the
+// playfield shows the picture under it) and put on the screen.
+TEST_F(ApplicationTest, GivesTheBackendTheRepaintOfAnExposure) {
+  application.ShowMainForm();
+  form->box.Canvas().Pen.Color = clRed;
+  form->box.Canvas().Brush.Color = clRed;
+  form->box.Canvas().Rectangle(0, 0, 400, 400);
+  application.ProcessTurn();
+  ASSERT_EQ(form->ClientArea().Pixel(200, 200), clRed);
+  const int presents = backend.presents;
+  ASSERT_TRUE(backend.RepaintMainWindow);
+  backend.RepaintMainWindow();
+  EXPECT_EQ(form->ClientArea().Pixel(200, 200), form->Color);
+  EXPECT_EQ(backend.presents, presents + 1);
+  EXPECT_EQ(backend.lastPresentBox, (TRect{0, 0, 450, 450}));
+}
+
+TEST(ApplicationRepaint, IsTakenBackWhenTheApplicationGoes) {
+  THeadlessBackend backend;
+  {
+    TApplication application(backend);
+    EXPECT_TRUE(backend.RepaintMainWindow);
+    backend.RepaintMainWindow();  // no form yet: nothing to repaint, nothing presented
+    EXPECT_EQ(backend.presents, 0);
+  }
+  EXPECT_FALSE(backend.RepaintMainWindow);
+}

@@ -38,44 +38,13 @@ write_stage() {
 # --- Pictures -----------------------------------------------------------------
 # reference NAME DATA_DIR REPLAY_LINES: the client area the game composes on
 # the headless backend after that replay in DATA_DIR; its outcome lines
-# ("state ...", "stage ...", "ball ...", "box ...") in $SCRATCH/NAME.outcome.
+# ("state ...", "stage ...", "ball ...", "box ...") in $SCRATCH/NAME.outcome,
+# and the picture of its first error box, if any, in $SCRATCH/NAME.box.ppm.
 reference() {
   local name=$1 data=$2
   printf 'data %s\n%s\n' "$data" "$3" >"$SCRATCH/$name.replay"
-  "$reference" play "$SCRATCH/$name.replay" "$SCRATCH/$name.ref.ppm" >"$SCRATCH/$name.outcome" ||
+  "$reference" play "$SCRATCH/$name.replay" "$SCRATCH/$name.ref.ppm" "$SCRATCH/$name.box.ppm" \
+    >"$SCRATCH/$name.outcome" ||
     fail "no reference picture $name: $(cat "$SCRATCH/$name.outcome")"
   echo "$SCRATCH/$name.ref.ppm"
-}
-
-# picture_diff SHOT REFERENCE [quiet]: silent when the two hold the same
-# pixels; else fails, listing how many differ and the first ones unless quiet.
-picture_diff() {
-  python3 -c "$_PPM_READER"'
-shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
-if shot[:2] != ref[:2]:
-    sys.exit("size %dx%d, expected %dx%d" % (shot[0], shot[1], ref[0], ref[1]))
-if shot[2] == ref[2]:
-    sys.exit(0)
-if sys.argv[3:] == ["quiet"]:
-    sys.exit(1)
-width, height, _ = ref
-wrong = [(x, y) for y in range(height) for x in range(width) if colour(shot, x, y) != colour(ref, x, y)]
-print("%d pixels differ, first ones (client x, y):" % len(wrong), file=sys.stderr)
-for x, y in wrong[:10]:
-    print("  (%d, %d): 0x%06X, expected 0x%06X" % (x, y, colour(shot, x, y), colour(ref, x, y)), file=sys.stderr)
-sys.exit(1)' "$@"
-}
-
-# wait_picture WID REFERENCE WHAT [SECONDS]: waits until the window shows the
-# reference exactly; prints the snapshot that matched.
-wait_picture() {
-  local wid=$1 ref=$2 what=$3 seconds=${4:-10} shot
-  _shows_reference() { shot=$(snapshot "$wid" shown) && picture_diff "$shot" "$ref" quiet 2>/dev/null; }
-  if ! wait_until "$seconds" _shows_reference; then
-    shot=$(snapshot "$wid" last)
-    picture_diff "$shot" "$ref" || true
-    fail "the window did not show $what within $seconds s"
-  fi
-  cp "$shot" "$SCRATCH/matched.ppm"
-  echo "$SCRATCH/matched.ppm"
 }

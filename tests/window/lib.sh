@@ -14,8 +14,9 @@
 # Run scripts with `set -euo pipefail`: a helper that prints a value fails
 # inside $(...), and set -e carries that failure to the script.
 #
-# Good to know: there is no window manager, so a window's client area lies
-# exactly where the program placed it and nothing has the keyboard focus.
+# Good to know: unless a script starts one (start_openbox), there is no
+# window manager, so a window's client area lies exactly where the program
+# placed it, and the keyboard focus is where a program last put it.
 # An error box is a separate top-level window captioned with the program's
 # title; the game's title "Kelvaro" is its window's caption too, so pass the
 # game window to find_box/wait_box as EXCLUDE. Run a program in a folder of
@@ -39,6 +40,7 @@
 #   wait_box CAPTION [EXCLUDE] [SECONDS]   the same, waiting until one exists
 #   wait_gone WID [SECONDS]        waits until the window no longer exists
 #   dismiss_box BOX                presses Return in the box
+#   press_key WID KEY              presses and releases KEY (an xdotool key name) in WID
 #   close_window WID               what a close box does: sends WM_DELETE_WINDOW
 # Pointer (xdotool; works without a window manager)
 #   click WID X Y [BUTTON] [COUNT] move to client (X, Y) and click (default button 1, once)
@@ -46,11 +48,19 @@
 #   button_down BUTTON / button_up BUTTON   press or release where the pointer is
 # Pictures
 #   write_bmp FILE W H B G R       a 24-bit bitmap, channels as python expressions of x, y
-#   box_text_width FILE            width of the text line in an error box's snapshot
 #   snapshot WID NAME              capture the window's client area; prints the file
 #   pixel FILE X Y                 the colour of one pixel, as 0xBBGGRR
 #   check_pixels FILE              reads "X Y 0xBBGGRR" lines from stdin; fails listing
 #                                  the first mismatches
+#   picture_diff SHOT REF [quiet]  fails unless the two pictures are the same, pixel for pixel
+#   wait_picture WID REF WHAT [SECONDS]   waits until the window shows REF; prints the shot
+#   box_reference TEXT NAME        the picture of an error box showing TEXT, drawn headless
+#   probe_program                  the path of the window probe
+# Processes and the window manager
+#   children_of PID                the processes PID started
+#   start_openbox                  runs openbox, waits until it manages the screen
+#   client_message WID TYPE [root] [DATA...]   a format-32 client message about WID
+#   icon_images WID                the images of _NET_WM_ICON: "WxH ARGB..." a line
 # Output of a program
 #   expect_line NAME TEXT [SECONDS]   the next line NAME prints (after those already
 #                                     checked) must be exactly TEXT
@@ -192,36 +202,12 @@ wait_gone() {
   wait_until "$seconds" _gone || fail "window $id still exists after $seconds s"
 }
 
-dismiss_box() { xdotool key --window "$1" Return 2>/dev/null; }
+dismiss_box() { press_key "$1" Return; }
+
+press_key() { xdotool key --window "$1" "$2" 2>/dev/null; }
 
 # What a window manager's close box does: a WM_DELETE_WINDOW client message.
-close_window() {
-  python3 - "$1" <<'EOF' || fail "could not send WM_DELETE_WINDOW to window $1"
-import ctypes, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XInternAtom.restype = ctypes.c_ulong
-x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):  # XClientMessageEvent, padded to the size of an XEvent
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit(1)
-window = int(sys.argv[1], 0)
-event = ClientMessage(type=33, window=window, format=32,  # 33: ClientMessage
-                      message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0))
-event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
-x11.XCloseDisplay(display)
-sys.exit(0 if sent else 1)
-EOF
-}
+close_window() { client_message "$1" WM_PROTOCOLS WM_DELETE_WINDOW 0; }
 
 click() {
   local wid=$1 x=$2 y=$3 button=${4:-1} count=${5:-1}
@@ -288,14 +274,119 @@ expect_line() {
 # and y (each taken & 255).
 write_bmp() { python3 "$_WINDOW_DIR/window_files.py" write-bmp "$@"; }
 
-# box_text_width FILE: the width in pixels of the text line drawn in an error
-# box's snapshot (above its button), 0 when it shows no text.
-box_text_width() {
+# picture_diff SHOT REFERENCE [quiet]: silent when the two hold the same
+# pixels; else fails, listing how many differ and the first ones unless quiet.
+picture_diff() {
   python3 -c "$_PPM_READER"'
-image = read_ppm(sys.argv[1])
-width, height, _ = image
-text, border = 0xCDCFD1, 0x81878C  # the box text colour and the button border
-button_top = min(y for y in range(height) for x in range(width) if colour(image, x, y) == border)
-columns = [x for x in range(width) if any(colour(image, x, y) == text for y in range(button_top))]
-print(max(columns) - min(columns) + 1 if columns else 0)' "$1"
+shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
+if shot[:2] != ref[:2]:
+    sys.exit("size %dx%d, expected %dx%d" % (shot[0], shot[1], ref[0], ref[1]))
+if shot[2] == ref[2]:
+    sys.exit(0)
+if sys.argv[3:] == ["quiet"]:
+    sys.exit(1)
+width, height, _ = ref
+wrong = [(x, y) for y in range(height) for x in range(width) if colour(shot, x, y) != colour(ref, x, y)]
+print("%d pixels differ, first ones (client x, y):" % len(wrong), file=sys.stderr)
+for x, y in wrong[:10]:
+    print("  (%d, %d): 0x%06X, expected 0x%06X" % (x, y, colour(shot, x, y), colour(ref, x, y)), file=sys.stderr)
+sys.exit(1)' "$@"
+}
+
+# wait_picture WID REFERENCE WHAT [SECONDS]: waits until the window shows the
+# reference exactly; prints the snapshot that matched.
+wait_picture() {
+  local wid=$1 ref=$2 what=$3 seconds=${4:-10} shot
+  _shows_reference() { shot=$(snapshot "$wid" shown) && picture_diff "$shot" "$ref" quiet 2>/dev/null; }
+  if ! wait_until "$seconds" _shows_reference; then
+    shot=$(snapshot "$wid" last)
+    picture_diff "$shot" "$ref" || true
+    fail "the window did not show $what within $seconds s"
+  fi
+  cp "$shot" "$SCRATCH/matched.ppm"
+  echo "$SCRATCH/matched.ppm"
+}
+
+# probe_program: the path of the window probe (tests/window/window_probe.cpp).
+probe_program() {
+  local probe=${KELVARO_BUILD_DIR:?}/tests/window/window_probe
+  [ -x "$probe" ] || fail "window_probe is not built: $probe"
+  echo "$probe"
+}
+
+# box_reference TEXT NAME [SCREEN_WIDTH SCREEN_HEIGHT]: the picture of an
+# error box showing TEXT exactly, as the headless backend draws it for the
+# tests' 1024 x 768 screen; prints the file.
+box_reference() {
+  local file="$SCRATCH/$2.box.ppm"
+  "${KELVARO_BUILD_DIR:?}/tests/window/window_reference" box "$1" "$file" "${@:3}" ||
+    fail "no reference picture of the box showing '$1'"
+  echo "$file"
+}
+
+# children_of PID: the ids of the processes that PID started, one a line.
+children_of() { ps -o pid= --ppid "$1" 2>/dev/null || true; }
+
+# Window-manager side -----------------------------------------------------------
+# start_openbox: runs openbox on the server and waits until it manages the screen.
+start_openbox() {
+  start_program openbox openbox --sm-disable
+  _wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until 15 _wm_running || fail "openbox did not start: $(cat "$SCRATCH/openbox.err")"
+}
+
+# client_message WID TYPE [TO_ROOT] [DATA...]: sends a format-32 client
+# message of atom TYPE about window WID, either to the window itself or (with
+# TO_ROOT "root") to the root window for the window manager, as pagers do.
+# DATA items are numbers or atom names.
+client_message() {
+  python3 - "$@" <<'PYEOF' || fail "could not send $2 about window $1"
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):  # XClientMessageEvent, padded to the size of an XEvent
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+window, kind, rest = int(sys.argv[1], 0), sys.argv[2].encode(), sys.argv[3:]
+to_root = rest[:1] == ["root"]
+rest = rest[1:] if to_root else rest
+atom = lambda name: x11.XInternAtom(display, name.encode(), 0)
+event = ClientMessage(type=33, window=window, format=32, message_type=atom(sys.argv[2]))  # 33: ClientMessage
+for i, item in enumerate(rest):
+    event.data[i] = int(item) if item.lstrip("-").isdigit() else atom(item)
+if to_root:  # SubstructureNotify | SubstructureRedirect, as EWMH asks
+    target, mask = x11.XDefaultRootWindow(display), (1 << 19) | (1 << 20)
+else:
+    target, mask = window, 0
+sent = x11.XSendEvent(display, target, 0, mask, ctypes.byref(event))
+x11.XCloseDisplay(display)
+sys.exit(0 if sent else 1)
+PYEOF
+}
+
+# icon_images WID: the images in the window's _NET_WM_ICON, one line each:
+# "WIDTHxHEIGHT" and then its pixels as opaque ARGB, hexadecimal.
+icon_images() {
+  xprop -id "$1" -f _NET_WM_ICON 32c _NET_WM_ICON | python3 -c '
+import sys
+text = sys.stdin.read()
+if "=" not in text:
+    sys.exit("no _NET_WM_ICON")
+values = [int(v) for v in text.split("=", 1)[1].split(",")]
+while values:
+    width, height = values[0], values[1]
+    pixels, values = values[2:2 + width * height], values[2 + width * height:]
+    print("%dx%d %s" % (width, height, " ".join("%08X" % p for p in pixels)))'
 }

@@ -174,9 +174,11 @@ move_pointer "$wid" 225 225
 frames_before=$(cat "$SCRATCH/probe.frames")
 sent=$(flood_clicks 5000 4)
 frames_during=$(($(cat "$SCRATCH/probe.frames") - frames_before))
-_all_taken() { [ "$(wc -l <"$(output_of probe)")" -ge "$sent" ]; }
-wait_until 10 _all_taken || fail "$(wc -l <"$(output_of probe)") of $sent presses reached the playfield"
-[ "$(grep -cvx 'press left 200 200' "$(output_of probe)")" -eq 0 ] || fail "a press reached the playfield elsewhere"
+# The probe also prints its outer size once; only its press lines count.
+_presses() { grep '^press ' "$(output_of probe)"; }
+_all_taken() { [ "$(_presses | wc -l)" -ge "$sent" ]; }
+wait_until 10 _all_taken || fail "$(_presses | wc -l) of $sent presses reached the playfield"
+[ "$(_presses | grep -cvx 'press left 200 200')" -eq 0 ] || fail "a press reached the playfield elsewhere"
 [ "$frames_during" -ge 40 ] || fail "only $frames_during frames ran during 4 s of flood"
 stop_program "$PROGRAM_PID"
 pass "a flood of $sent presses in 4 s: every one reached the playfield, $frames_during frames ran meanwhile"

@@ -96,10 +96,10 @@ map_states() {
 }
 assert_eq "$(map_states)" "IsUnMapped IsViewable " "map states of the windows captioned Kelvaro while the box is open"
 
-# "ファイル Bk.bmp は開けません." spans some 230 pixels in the box; without
-# Japanese glyphs only "Bk.bmp ." would show, some 50.
-text_width=$(box_text_width "$(snapshot "$box" box)")
-[ "$text_width" -ge 180 ] || fail "the start-up box does not show the Japanese text (text $text_width pixels wide)"
+# The box is the one the game raises headless, pixel for pixel: the stop
+# icon, the Japanese text (under the "C" locale) and the OK button.
+wait_picture "$box" "$SCRATCH/no_background.box.ppm" "the start-up error box" >/dev/null
+assert_eq "$(xprop -id "$box" _NET_WM_NAME)" '_NET_WM_NAME(UTF8_STRING) = "Kelvaro"' "the box's caption"
 sleep 0.5
 assert_eq "$(map_states)" "IsUnMapped IsViewable " "map states after the box stood open for a while"
 pass "without Bk.bmp the error box comes first, the game window stays unmapped"

@@ -3,14 +3,14 @@
 # the game's, shows a background picture made here and a known pattern in
 # the playfield, prints every press the playfield gets and raises an error
 # for a press at playfield (395, 395). Checked here: the window's caption,
-# place and size; every pixel of the client area; which presses reach the
-# playfield and where; the error box, its text and the frames it stops; an
-# error at start-up, and an error where no box can be shown.
+# place, size and icons; the back buffer's size; every pixel of the client
+# area; which presses reach the playfield and where; the error box, its
+# picture and the frames it stops; an error at start-up, and an error where
+# no box can be shown. test_error_box.sh looks at the box itself.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe=${KELVARO_BUILD_DIR:?}/tests/window/window_probe
-[ -x "$probe" ] || fail "window_probe is not built: $probe"
+probe=$(probe_program)
 
 start_xvfb
 
@@ -23,6 +23,8 @@ write_bmp "$SCRATCH/background.bmp" 452 451 "x + y" "y * 7" "x * 3"
 start_program probe env LC_ALL=C LANG=C "$probe" "$SCRATCH/background.bmp" "$SCRATCH/frames"
 probe_pid=$PROGRAM_PID
 wid=$(wait_window Kelvaro)
+# The outer size is read before the window is shown: the client size.
+expect_line probe "outer 450 450"
 
 frames() { cat "$SCRATCH/frames" 2>/dev/null || echo 0; }
 frames_above() { [ "$(frames)" -gt "$1" ]; }
@@ -36,20 +38,26 @@ hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
   fail "the window must not be resizable; size hints: $hints"
 pass "caption Kelvaro, client 450x450 at (292, 120), fixed size"
 
-# The probe's 32 x 32 icon is red with a blue top-left quarter; the window
-# manager gets it as opaque ARGB: 0xFFFF0000 red, 0xFF0000FF blue.
-xprop -id "$wid" -f _NET_WM_ICON 32c _NET_WM_ICON | python3 -c '
+# Both icons reach the window manager as opaque ARGB: the 32 x 32 one red
+# with a blue top-left quarter, the 16 x 16 one green with a blue
+# bottom-right quarter (0xFFFF0000 red, 0xFF00FF00 green, 0xFF0000FF blue).
+icon_images "$wid" | python3 -c '
 import sys
-values = [int(v) for v in sys.stdin.read().split("=", 1)[1].split(",")]
-assert values[:2] == [32, 32], "icon size %r" % values[:2]
-pixels = values[2:]
-red, blue = 0xFFFF0000, 0xFF0000FF
-for x, y in [(0, 0), (15, 15), (16, 0), (0, 16), (31, 31), (15, 16)]:
-    expected = blue if x < 16 and y < 16 else red
-    got = pixels[y * 32 + x]
-    assert got == expected, "icon pixel (%d, %d) is 0x%08X, expected 0x%08X" % (x, y, got, expected)
-' || fail "window icon"
-pass "window icon, opaque, colours in place"
+images = {}
+for line in sys.stdin:
+    size, *pixels = line.split()
+    images[size] = [int(p, 16) for p in pixels]
+assert sorted(images) == ["16x16", "32x32"], "icon sizes %r" % sorted(images)
+red, green, blue = 0xFFFF0000, 0xFF00FF00, 0xFF0000FF
+for size, quarter, other, inside in [(32, blue, red, lambda x, y: x < 16 and y < 16),
+                                     (16, blue, green, lambda x, y: x >= 8 and y >= 8)]:
+    pixels = images["%dx%d" % (size, size)]
+    for y in range(size):
+        for x in range(size):
+            expected = quarter if inside(x, y) else other
+            assert pixels[y * size + x] == expected, "%d-pixel icon (%d, %d) is 0x%08X" % (size, x, y, pixels[y * size + x])
+' || fail "window icons"
+pass "both window icons, opaque, colours in place"
 
 # --- The picture ------------------------------------------------------------
 # Every client pixel: the playfield pattern at (25, 25) to (424, 424), the
@@ -126,13 +134,11 @@ pass "the held left button keeps the pointer, outside the window too"
 # stop, in Japanese. No frame runs while it is open; presses on the game
 # window meanwhile are dropped.
 
-# "ファイル Bk.bmp は開けません." is about 230 pixels wide in the box's font;
-# without Japanese glyphs only "Bk.bmp ." would show, some 50 pixels, and
-# under a locale whose character type is not UTF-8 no text at all.
-assert_japanese_box_text() { # box, what raised the error
-  local width
-  width=$(box_text_width "$(snapshot "$1" box)")
-  [ "$width" -ge 180 ] || fail "the box of $2 shows a text line $width pixels wide, not the Japanese text"
+# The box, icon, text and button, is the picture the headless backend draws
+# for the same text, pixel for pixel (under the "C" locale too).
+box_picture=$(box_reference "ファイル Bk.bmp は開けません." bk_missing)
+assert_box_picture() { # box, what raised the error
+  wait_picture "$1" "$box_picture" "the box of $2" >/dev/null
 }
 
 check_error_box() { # what raised the error, for the messages
@@ -143,7 +149,7 @@ check_error_box() { # what raised the error, for the messages
   click "$wid" 75 75 3
   sleep 1
   assert_eq "$(frames)" "$before" "frames while the box of $1 is open"
-  assert_japanese_box_text "$box" "$1"
+  assert_box_picture "$box" "$1"
   dismiss_box "$box"
   wait_gone "$box"
   wait_until 5 frames_above "$before" || fail "frames did not go on after the box of $1"
@@ -152,7 +158,7 @@ check_error_box() { # what raised the error, for the messages
 click "$wid" 420 420 2
 expect_line probe "press middle 395 395"
 check_error_box "a middle press"
-pass "error box of a middle press: caption, Japanese text, frames stopped until dismissed"
+pass "error box of a middle press: its picture, frames stopped until dismissed"
 
 # A left press that raises: the left button is released while the box is
 # open, and that release must not leave the playfield holding the pointer.
@@ -169,14 +175,14 @@ click "$wid" 130 140 1
 expect_line probe "press left 105 115"
 pass "after the box of a left press, presses during the box dropped and the band is the band"
 
-# The box lay over the right of the window (SDL centres it off to the side);
-# once it is gone the window is whole again, every pixel as before.
+# The box lay over the middle of the window; once it is gone the window is
+# whole again, every pixel as before.
 wait_until 5 frames_above "$(($(frames) + 2))" || fail "frames stopped"
 expected_client | check_pixels "$(snapshot "$wid" after_box)"
 pass "the window is whole again after the box"
 
 # --- Quitting ---------------------------------------------------------------
-# SIGTERM reaches the program as SDL's quit request.
+# SIGTERM reaches the program as the game's own quit request.
 stop_program "$probe_pid"
 assert_eq "$EXIT_STATUS" 0 "exit status after a quit request"
 [ ! -s "$SCRATCH/probe.err" ] || fail "the probe wrote to stderr: $(cat "$SCRATCH/probe.err")"
@@ -193,7 +199,7 @@ box=$(wait_box window_probe)
 [ -z "$(xdotool search --onlyvisible --name '^Kelvaro$' 2>/dev/null)" ] ||
   fail "the window is shown while the start-up error box is open"
 [ ! -e "$SCRATCH/no_picture/frames" ] || fail "a frame ran while the start-up error box was open"
-assert_japanese_box_text "$box" "the start-up"
+assert_box_picture "$box" "the start-up"
 dismiss_box "$box"
 wid=$(wait_window Kelvaro)
 startup_frames() { cat "$SCRATCH/no_picture/frames" 2>/dev/null || echo 0; }
@@ -206,14 +212,16 @@ pass "a start-up error box comes before the window, which then shows the window 
 # The close box ends the program.
 close_window "$wid"
 wait_exit "$startup_pid"
-assert_eq "$EXIT_STATUS" 0 "exit status after closing the window"
+assert_eq "$EXIT_STATUS" 0 "exit status after closing the window (its standard error: $(cat "$SCRATCH/startup.err"))"
 pass "closing the window ends the program"
 
 # --- No box at all ----------------------------------------------------------
-# Where no message box can be shown (no display), the error goes to standard
-# error as "caption: text", and the program goes on.
+# Only where a test names SDL's dummy driver does the probe run without a
+# window; it says so, and an error goes to standard error as "caption: text",
+# and the program goes on.
 env -C "$SCRATCH/no_picture" -u DISPLAY SDL_VIDEODRIVER=dummy LC_ALL=C \
   timeout 2 "$probe" Bk.bmp frames_without_display >"$SCRATCH/dummy.out" 2>"$SCRATCH/dummy.err" || true
-assert_eq "$(cat "$SCRATCH/dummy.err")" "window_probe: ファイル Bk.bmp は開けません." "standard error without a display"
-[ "$(cat "$SCRATCH/no_picture/frames_without_display")" -gt 3 ] || fail "no frames ran without a display"
-pass "without a display the error goes to standard error"
+assert_eq "$(cat "$SCRATCH/dummy.err")" 'Kelvaro: no window: SDL_VIDEODRIVER asks for "dummy", which shows nothing
+window_probe: ファイル Bk.bmp は開けません.' "standard error on the dummy driver"
+[ "$(cat "$SCRATCH/no_picture/frames_without_display")" -gt 3 ] || fail "no frames ran on the dummy driver"
+pass "on the dummy driver the probe says so, and the error goes to standard error"

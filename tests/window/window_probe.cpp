@@ -1,15 +1,18 @@
 // A window laid out like the game's, built on the platform layer alone, for
 // the real-window tests:
 //
-//   window_probe BACKGROUND.bmp FRAMEFILE
+//   window_probe BACKGROUND.bmp FRAMEFILE [MESSAGEFILE]
 //
 // Image1 shows BACKGROUND.bmp; every frame (one per idle turn, after a 50 ms
 // sleep like the game's) copies a fixed pattern into the playfield and writes
 // the number of frames so far to FRAMEFILE. Every press that reaches the
 // playfield prints "press <left|right|middle> <x> <y>" in playfield pixels.
 // A press of any button at playfield (395, 395) raises an error, so a test
-// can watch the error box come up and the frames stop until it is dismissed.
-// The window icon is red with a blue top-left quarter.
+// can watch the error box come up and the frames stop until it is dismissed;
+// a press at playfield (5, 395) raises the text of MESSAGEFILE (a long one,
+// to be wrapped). At start-up it prints "outer <width> <height>", the
+// window's outer size as the form reads it. The 32 x 32 icon is red with a
+// blue top-left quarter, the 16 x 16 one green with a blue bottom-right one.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -24,9 +27,11 @@ namespace {
 
 std::string backgroundFile;
 std::string frameFile;
+std::string messageFile;
 
 constexpr int kFieldSize = PaintBox1Bounds.Width;
 constexpr int kTriggerX = 395, kTriggerY = 395;
+constexpr int kLongTriggerX = 5, kLongTriggerY = 395;
 
 // Every playfield pixel has its own colour, so a picture that is shifted,
 // cut off or has its channels swapped shows in any pixel compared. The tests
@@ -60,6 +65,16 @@ void WriteFrameCount(long frames) {
   std::rename(partial.c_str(), frameFile.c_str());
 }
 
+std::string ReadMessage() {
+  std::string text;
+  if (std::FILE* file = messageFile.empty() ? nullptr : std::fopen(messageFile.c_str(), "rb")) {
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+    std::fclose(file);
+  }
+  return text;
+}
+
 // The game form's own places, so the probe's window is laid out as the game's.
 void SetBounds(TControl& control, const TControlBounds& bounds) {
   control.Left = bounds.Left;
@@ -74,6 +89,7 @@ class TProbeForm : public TForm {
   TPaintBox PaintBox1;
   TBitmap Buffer;
   TBitmap WindowIcon{32, 32};
+  TBitmap SmallIcon{16, 16};
   long Frames = 0;
 
   TProbeForm() {
@@ -81,7 +97,11 @@ class TProbeForm : public TForm {
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) WindowIcon.Scanline(y)[x] = x < 16 && y < 16 ? clBlue : clRed;
     }
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) SmallIcon.Scanline(y)[x] = x >= 8 && y >= 8 ? clBlue : clLime;
+    }
     Icon32 = &WindowIcon;
+    Icon16 = &SmallIcon;
     Caption = "Kelvaro";
     ClientWidth = KelvaroClientWidth;
     ClientHeight = KelvaroClientHeight;
@@ -98,6 +118,8 @@ class TProbeForm : public TForm {
   }
 
   void FormCreate(TObject*) {
+    std::printf("outer %d %d\n", Width(), Height());
+    std::fflush(stdout);
     Application->OnIdle = [this](TObject* sender, bool& done) { IdleTick(sender, done); };
     Buffer.SetSize(kFieldSize, kFieldSize);
     for (int y = 0; y < kFieldSize; ++y) {
@@ -118,6 +140,7 @@ class TProbeForm : public TForm {
     std::printf("press %s %d %d\n", ButtonName(button), x, y);
     std::fflush(stdout);
     if (x == kTriggerX && y == kTriggerY) throw Exception("ファイル Bk.bmp は開けません");
+    if (x == kLongTriggerX && y == kLongTriggerY) throw Exception(ReadMessage());
   }
 };
 
@@ -126,12 +149,13 @@ TProbeForm* Probe = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: window_probe BACKGROUND.bmp FRAMEFILE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: window_probe BACKGROUND.bmp FRAMEFILE [MESSAGEFILE]\n");
     return 2;
   }
   backgroundFile = argv[1];
   frameFile = argv[2];
+  if (argc == 4) messageFile = argv[3];
   try {
     TSdlBackend backend;
     TApplication application(backend);

@@ -2,7 +2,7 @@
 // code on the headless backend composes the client area that the real
 // window must show, so a test compares a snapshot of the window with it.
 //
-//   window_reference play REPLAY PICTURE.ppm
+//   window_reference play REPLAY PICTURE.ppm [BOX.ppm]
 //       Plays REPLAY (its data line names the folder with Bk.bmp and the
 //       stage files) as the replay tests do and writes the composed client
 //       area after the last frame, 450 x 450, as a binary PPM. Prints where
@@ -10,6 +10,12 @@
 //       "ball 50 50", then "box <text>" for every error box that came up.
 //       Exits 1 when an expectation of the replay does not hold, or when
 //       PlayReplay ends the same replay elsewhere.
+//       With BOX.ppm after PICTURE.ppm, also writes the first error box's
+//       picture, if one came up, as the real window must show it on a
+//       1024 x 768 screen.
+//   window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT]
+//       Writes the picture of an error box showing TEXT exactly, drawn by
+//       the headless backend for a screen of that size (1024 x 768).
 //   window_reference extent SIZE TEXT
 //       Prints "WIDTH HEIGHT": the cell box that TextOut fills for TEXT in
 //       the game's face at SIZE points, so a test knows where a caption's
@@ -23,6 +29,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +47,8 @@ constexpr std::uint64_t kCrashSeed = 1;  // the replay tests' seed, so the crash
 // Without a window manager the outer size is the client size, so the real
 // game's Buffer is 450 x 450; the headless one is made the same.
 constexpr TSize kOuterUnderXvfb{KelvaroClientWidth, KelvaroClientHeight};
+// The screen of the window tests' X server, on which an error box is laid out.
+constexpr TSize kXvfbScreen{1024, 768};
 
 // PPM stores red, green, blue; the client area holds 0x00BBGGRR.
 void WritePpm(const TBitmap& picture, const fs::path& file) {
@@ -58,14 +67,20 @@ void WritePpm(const TBitmap& picture, const fs::path& file) {
   if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-// Writes the client area as the replay leaves it, before the game goes.
+// Writes the client area as the replay leaves it, before the game goes, and
+// the first error box's picture when asked for one.
 class TPictureAtEnd : public TReplayWatcher {
  public:
-  explicit TPictureAtEnd(fs::path file) : file_(std::move(file)) {}
-  void AtEnd(const TKelvaro& game, const THeadlessBackend&) override { WritePpm(game.ClientArea(), file_); }
+  TPictureAtEnd(fs::path file, std::optional<fs::path> boxFile)
+      : file_(std::move(file)), boxFile_(std::move(boxFile)) {}
+  void AtEnd(const TKelvaro& game, const THeadlessBackend& backend) override {
+    WritePpm(game.ClientArea(), file_);
+    if (boxFile_ && !backend.errorBoxes.empty()) WritePpm(*backend.errorBoxes.front().picture, *boxFile_);
+  }
 
  private:
   fs::path file_;
+  std::optional<fs::path> boxFile_;
 };
 
 // The picture is only worth comparing if the replay's own expectations hold.
@@ -91,14 +106,26 @@ bool OutcomeHolds(const TReplay& replay, const TReplayOutcome& got) {
   return holds;
 }
 
-int PlayCommand(const fs::path& replayFile, const fs::path& pictureFile) {
+int PlayCommand(const fs::path& replayFile, const fs::path& pictureFile, std::optional<fs::path> boxFile) {
   const TReplay replay = LoadReplay(replayFile);
-  TPictureAtEnd picture(fs::absolute(pictureFile));
-  const TReplayOutcome outcome = PlayReplay(replay, {kCrashSeed, kOuterUnderXvfb, &picture});
+  if (boxFile) boxFile = fs::absolute(*boxFile);
+  TPictureAtEnd picture(fs::absolute(pictureFile), boxFile);
+  const TReplayOutcome outcome = PlayReplay(replay, {kCrashSeed, kOuterUnderXvfb, &picture, boxFile.has_value()});
   std::printf("state %s\nstage %d\nball %d %d\n", StateName(outcome.state).c_str(), outcome.stageIndex,
               outcome.ballX, outcome.ballY);
   for (const std::string& text : outcome.errorBoxes) std::printf("box %s\n", text.c_str());
   return OutcomeHolds(replay, outcome) ? 0 : 1;
+}
+
+// The box through the headless backend, as the application's error display
+// would raise it.
+int BoxCommand(const std::string& text, const fs::path& boxFile, TSize screen) {
+  THeadlessBackend backend;
+  backend.drawErrorBoxes = true;
+  backend.screenSize = screen;
+  backend.ShowErrorBox("window_reference", text);
+  WritePpm(*backend.errorBoxes.front().picture, boxFile);
+  return 0;
 }
 
 int ExtentCommand(const std::string& size, const std::string& text) {
@@ -115,14 +142,21 @@ int ExtentCommand(const std::string& size, const std::string& text) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   try {
-    if (args.size() == 3 && args[0] == "play") return PlayCommand(args[1], args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "play") {
+      return PlayCommand(args[1], args[2], args.size() == 4 ? std::optional<fs::path>(args[3]) : std::nullopt);
+    }
+    if (args.size() == 3 && args[0] == "box") return BoxCommand(args[1], args[2], kXvfbScreen);
+    if (args.size() == 5 && args[0] == "box") {
+      return BoxCommand(args[1], args[2], TSize{std::stoi(args[3]), std::stoi(args[4])});
+    }
     if (args.size() == 3 && args[0] == "extent") return ExtentCommand(args[1], args[2]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "window_reference: %s\n", error.what());
     return 1;
   }
   std::fprintf(stderr,
-               "usage: window_reference play REPLAY PICTURE.ppm\n"
+               "usage: window_reference play REPLAY PICTURE.ppm [BOX.ppm]\n"
+               "       window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT]\n"
                "       window_reference extent SIZE TEXT\n");
   return 2;
 }

@@ -1,0 +1,163 @@
+#include "platform/error_box_x11.h"
+
+#include <SDL.h>
+
+#include <exception>
+#include <memory>
+
+#include "platform/error_box.h"
+#include "platform/text.h"
+#include "platform/window_hints_x11.h"
+
+namespace {
+
+// The box's loop looks at the queue this often. It polls rather than waits:
+// with SDL's wait, a wake-up message to the destroyed box (X_SendEvent,
+// BadWindow) now and then ended the program through Xlib's error handler
+// once the box was gone. A quit signal is looked for at every turn too.
+constexpr Uint32 kPollMilliseconds = 10;
+
+TRect ToRect(const SDL_Rect& r) { return TRect{r.x, r.y, std::int64_t{r.x} + r.w, std::int64_t{r.y} + r.h}; }
+
+// The part of the owner's screen that windows may use (the work area).
+SDL_Rect UsableScreen(SDL_Window* owner) {
+  const int display = std::max(SDL_GetWindowDisplayIndex(owner), 0);
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) return bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) return bounds;
+  return SDL_Rect{0, 0, 640, 480};
+}
+
+// The owner's client area on the screen; before it is shown, where it will be.
+TRect OwnerClient(SDL_Window* owner) {
+  SDL_Rect client{0, 0, 0, 0};
+  SDL_GetWindowPosition(owner, &client.x, &client.y);
+  SDL_GetWindowSize(owner, &client.w, &client.h);
+  return ToRect(client);
+}
+
+bool DismissingKey(SDL_Keycode key) {
+  return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
+}
+
+bool Inside(const TRect& box, int x, int y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom; }
+
+class TBoxWindow {
+ public:
+  TBoxWindow(const TErrorBoxLayout& layout, const TRect& place, const std::string& caption)
+      : layout_(layout), picture_(DrawErrorBox(layout)) {
+    window_ = SDL_CreateWindow(caption.c_str(), static_cast<int>(place.Left), static_cast<int>(place.Top),
+                               layout.size.cx, layout.size.cy, SDL_WINDOW_HIDDEN);
+  }
+  ~TBoxWindow() {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+  }
+  TBoxWindow(const TBoxWindow&) = delete;
+  TBoxWindow& operator=(const TBoxWindow&) = delete;
+
+  // False when no window could be made on X11.
+  bool Show(SDL_Window* owner) {
+    if (window_ == nullptr || !SetErrorBoxHints(window_, owner)) return false;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);  // takes the keyboard focus for the OK button
+    Paint();
+    return true;
+  }
+
+  TErrorBoxEnd Run(const TErrorBoxOwner& owner);
+
+ private:
+  void Paint();
+  bool Dismisses(const SDL_Event& event);
+
+  TErrorBoxLayout layout_;
+  std::unique_ptr<TBitmap> picture_;
+  SDL_Window* window_ = nullptr;
+  bool buttonPressed_ = false;  // the left button went down on OK and is still down
+  SDL_Keycode keyDown_ = SDLK_UNKNOWN;  // the dismissing key that went down last
+};
+
+void TBoxWindow::Paint() {
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr) return;
+  SDL_Surface* source =
+      SDL_CreateRGBSurfaceWithFormatFrom(picture_->Scanline(0), picture_->Width(), picture_->Height(), 32,
+                                         picture_->Width() * 4, SDL_PIXELFORMAT_XBGR8888);
+  if (source == nullptr) return;
+  SDL_BlitSurface(source, nullptr, target, nullptr);
+  SDL_FreeSurface(source);
+  SDL_UpdateWindowSurface(window_);
+}
+
+// A dismissing key pressed and released while the box is open, wherever
+// the keyboard focus is (the owner takes no keys), or a click on OK: pressed
+// and released on the button. Acting on the release means that a key still
+// held from before (SDL reports such a key as going down when the focus
+// moves to the box) dismisses nothing, and that the release does not reach
+// the game window.
+bool TBoxWindow::Dismisses(const SDL_Event& event) {
+  const Uint32 id = SDL_GetWindowID(window_);
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      if (DismissingKey(event.key.keysym.sym)) keyDown_ = event.key.keysym.sym;
+      return false;
+    case SDL_KEYUP:
+      return event.key.keysym.sym == keyDown_;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT) {
+        buttonPressed_ = Inside(layout_.button, event.button.x, event.button.y);
+      }
+      return false;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.windowID != id || event.button.button != SDL_BUTTON_LEFT) return false;
+      if (buttonPressed_ && Inside(layout_.button, event.button.x, event.button.y)) return true;
+      buttonPressed_ = false;
+      return false;
+    case SDL_WINDOWEVENT:
+      return event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE;
+    default:
+      return false;
+  }
+}
+
+// Every event of the box is taken here until the box goes; the owner's
+// are kept by the game's input, which tells whether it was uncovered.
+TErrorBoxEnd TBoxWindow::Run(const TErrorBoxOwner& owner) {
+  const Uint32 boxId = SDL_GetWindowID(window_);
+  for (;;) {
+    SDL_Event event;
+    const bool got = SDL_PollEvent(&event) != 0;
+    if (owner.quitRequested && owner.quitRequested()) return TErrorBoxEnd::QuitRequested;
+    if (owner.takeUncovered && owner.takeUncovered() && owner.repaint) owner.repaint();
+    if (!got) {
+      SDL_Delay(kPollMilliseconds);
+      continue;
+    }
+    if (event.type == SDL_QUIT) return TErrorBoxEnd::QuitRequested;
+    if (Dismisses(event)) return TErrorBoxEnd::Dismissed;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+        event.window.windowID == boxId) {
+      Paint();
+    }
+  }
+}
+
+}  // namespace
+
+TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption, const std::string& text) {
+  if (owner.window == nullptr || !IsX11Window(owner.window)) return TErrorBoxEnd::NotShown;
+  // Without any face the message would show as blank cell boxes on the
+  // box's white: the caller writes it to standard error instead.
+  if (FontFamilyName().empty()) return TErrorBoxEnd::NotShown;
+  const SDL_Rect screen = UsableScreen(owner.window);
+  std::unique_ptr<TBoxWindow> box;
+  try {
+    const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.w, screen.h});
+    box = std::make_unique<TBoxWindow>(
+        layout, PlaceErrorBox(layout.size, OwnerClient(owner.window), ToRect(screen)), caption);
+  } catch (const std::exception&) {
+    return TErrorBoxEnd::NotShown;  // nothing to draw the text with: the caller says it elsewhere
+  }
+  if (!box->Show(owner.shown ? owner.window : nullptr)) return TErrorBoxEnd::NotShown;
+  return box->Run(owner);
+}
