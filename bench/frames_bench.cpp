@@ -1,12 +1,14 @@
 // What one frame of each state costs: a whole turn of the loop through the
 // real game form on the headless backend (sleeping is instant there), next
 // to the floor that any frame must pay, clearing the back buffer and copying
-// the playfield, and next to the crash screen drawn by a pygame peer.
+// the playfield, and next to the crash screen drawn by pygame peers (the
+// SDL peers are in peers_bench.cpp).
 //
 // Every benchmark keeps its state fixed across iterations and stops with an
-// error if the game leaves it, so each figure is the state it names.
+// error if the game leaves it, so each figure is the state it names. No
+// benchmark computes a ratio: scripts/bench runs them all as interleaved
+// repetitions and takes every ratio from the medians of both sides.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,20 +18,6 @@
 #include "bench_game.h"
 
 namespace {
-
-// CPU seconds of this process, the clock the peer's figure is taken with.
-double CpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Per-iteration CPU time of the last run of the floor and of the crash
-// screen, kept so that later benchmarks can report their ratios. Google
-// Benchmark calls a benchmark several times while it settles on an
-// iteration count; the last call is the one it reports.
-double floorSecondsPerFrame = 0;
-double crashSecondsPerFrame = 0;
 
 // The back buffer is the window's outer size; only its top-left 400 x 400
 // reach the 450 x 450 client area, at (25, 25): the form's own layout.
@@ -41,7 +29,6 @@ void BM_Floor(benchmark::State& state) {
   const TSize outer = THeadlessBackend().outerSize;
   std::vector<TColor> buffer(static_cast<std::size_t>(outer.cx) * outer.cy);
   std::vector<TColor> client(static_cast<std::size_t>(kClientSide) * kClientSide);
-  const double start = CpuSeconds();
   for (auto _ : state) {
     std::memset(buffer.data(), 0, buffer.size() * sizeof(TColor));
     benchmark::ClobberMemory();
@@ -52,7 +39,6 @@ void BM_Floor(benchmark::State& state) {
     benchmark::DoNotOptimize(client.data());
     benchmark::ClobberMemory();
   }
-  floorSecondsPerFrame = (CpuSeconds() - start) / static_cast<double>(state.iterations());
   state.SetLabel(std::to_string(outer.cx) + "x" + std::to_string(outer.cy) + " buffer");
 }
 
@@ -60,11 +46,10 @@ void BM_Floor(benchmark::State& state) {
 // Fails the benchmark when a frame ends in another state or presents
 // anything but the playfield's box.
 template <class Hold>
-double RunFrames(benchmark::State& state, bench::TBenchGame& game, std::int32_t expected, Hold hold) {
+void RunFrames(benchmark::State& state, bench::TBenchGame& game, std::int32_t expected, Hold hold) {
   TKelvaro& kelvaro = game.Game();
   hold(kelvaro);
   game.Frame();  // warms the glyph cache, as every frame after the first finds it
-  const double start = CpuSeconds();
   for (auto _ : state) {
     hold(kelvaro);
     game.Frame();
@@ -73,10 +58,8 @@ double RunFrames(benchmark::State& state, bench::TBenchGame& game, std::int32_t 
       break;
     }
   }
-  const double perFrame = (CpuSeconds() - start) / static_cast<double>(state.iterations());
   const TRect field{kFieldLeft, kFieldLeft, kFieldLeft + kFieldSide, kFieldLeft + kFieldSide};
   if (!(game.Backend().lastPresentBox == field)) state.SkipWithError("a frame presented more than the playfield");
-  return perFrame;
 }
 
 // A state reached by setting the game record, as the presses and the pull
@@ -112,15 +95,8 @@ void BM_FramePlay(benchmark::State& state) {
   state.SetLabel(std::to_string(game.Game().PlanetHigh + 1) + " planets");
 }
 
-// The clear, 3,321 bars, "Bomb!!" and the copy, with its ratio to the floor.
-void BM_FrameCrashScreen(benchmark::State& state) {
-  bench::TScratchDir dir;
-  bench::TBenchGame game(bench::SpreadStage(5));
-  crashSecondsPerFrame = RunFrames(state, game, gsBomb, [](TKelvaro& k) { k.State = gsBomb; });
-  if (floorSecondsPerFrame > 0) {
-    state.counters["x_floor"] = crashSecondsPerFrame / floorSecondsPerFrame;
-  }
-}
+// The clear, 3,321 bars, "Bomb!!" and the copy.
+void BM_FrameCrashScreen(benchmark::State& state) { HoldState(state, gsBomb); }
 
 void BM_FrameComplete(benchmark::State& state) { HoldState(state, gsComplete); }
 
@@ -138,12 +114,16 @@ BENCHMARK(BM_FrameClosingScreen)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// The same crash screen drawn by pygame (bench/peer_crash_screen.py), run
-// once in a child process; it prints its CPU seconds per frame. Registered
-// after our crash screen, so it can say how many times cheaper ours is.
+// The pygame styles of bench/peer_crash_screen.py, by benchmark argument.
+const char* const kPygameStyles[] = {"idiomatic", "careful", "numpy"};
+
+// The same crash screen drawn by pygame, one child process of 300 frames a
+// repetition; the child prints its CPU seconds per frame.
 void BM_PeerCrashScreenPygame(benchmark::State& state) {
+  const char* style = kPygameStyles[state.range(0)];
   const std::string command = "SDL_VIDEODRIVER=dummy PYGAME_HIDE_SUPPORT_PROMPT=1 /usr/bin/python3 '" +
-                              std::string(KELVARO_SOURCE_DIR) + "/bench/peer_crash_screen.py' 300 2>&1";
+                              std::string(KELVARO_SOURCE_DIR) + "/bench/peer_crash_screen.py' " + style +
+                              " 300 2>&1";
   for (auto _ : state) {
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -155,15 +135,16 @@ void BM_PeerCrashScreenPygame(benchmark::State& state) {
     const std::size_t at = output.find("cpu_seconds_per_frame ");
     if (at == std::string::npos || std::sscanf(output.c_str() + at, "cpu_seconds_per_frame %lf", &perFrame) != 1 ||
         perFrame <= 0) {
-      state.SkipWithError(("the pygame peer gave no figure (is python3-pygame installed?): " + output).c_str());
+      state.SkipWithError(("the pygame peer gave no figure (are python3-pygame and python3-numpy installed?): " +
+                           output).c_str());
       break;
     }
     state.SetIterationTime(perFrame);
-    state.counters["peer_us"] = perFrame * 1e6;
-    if (crashSecondsPerFrame > 0) state.counters["x_cheaper"] = perFrame / crashSecondsPerFrame;
   }
+  state.SetLabel(style);
 }
 
 }  // namespace
 
-BENCHMARK(BM_PeerCrashScreenPygame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Manual time: the child's own CPU seconds per frame, its start-up left out.
+BENCHMARK(BM_PeerCrashScreenPygame)->DenseRange(0, 2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,9 @@
-// How fast the stage solver searches: distinct states searched per second of
-// one core, on a fixed stage of twelve planets made here and on the shipped
-// stages. The stage's model (the pulls asked of the game) is made once, out
-// of the timing; each iteration is one whole search, timed by the search's
-// own clock.
+// How fast the stage solver searches: distinct states searched per second,
+// on one core and shared among threads on a fixed stage of twelve planets
+// made here, and on one core on the shipped stages (scripts/bench-solver
+// times the largest with many threads). The stage's model (the pulls asked
+// of the game) is made once, out of the timing; each iteration is one whole
+// search, timed by the search's own clock.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -17,9 +18,10 @@ namespace {
 
 const char* const TwelvePlanets = TwelvePlanetsStage;
 
-void RunSolver(benchmark::State& state, const TGameRecord& start) {
+void RunSolver(benchmark::State& state, const TGameRecord& start, int threads) {
   const TStageModel model(start);
-  const TSolveOptions options;
+  TSolveOptions options;
+  options.threads = threads;
   std::uint64_t states = 0, steps = 0;
   for (auto _ : state) {
     const TSolveResult result = Solve(model, options);
@@ -38,10 +40,11 @@ void RunSolver(benchmark::State& state, const TGameRecord& start) {
   state.counters["steps/s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 
+// The argument is the number of threads.
 void BM_SolveTwelvePlanets(benchmark::State& state) {
-  RunSolver(state, GameAtStageStart(EncodeStageImage(ParseStageText(TwelvePlanets))));
+  RunSolver(state, GameAtStageStart(EncodeStageImage(ParseStageText(TwelvePlanets))), static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_SolveTwelvePlanets)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveTwelvePlanets)->Arg(1)->Arg(2)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The shipped stages, each as the game loads it from data/.
 void BM_SolveShippedStage(benchmark::State& state) {
@@ -52,7 +55,7 @@ void BM_SolveShippedStage(benchmark::State& state) {
     return;
   }
   state.SetLabel(name);
-  RunSolver(state, GameAtStageStart(ReadStageBytes(file.string())));
+  RunSolver(state, GameAtStageStart(ReadStageBytes(file.string())), 1);
 }
 // The later stages search tens of millions of states (stage 11 most), so
 // each is searched once.

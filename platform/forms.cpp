@@ -15,6 +15,7 @@ void TForm::BuildWindow(TBackend& backend) {
   backend.CreateWindow({Caption, Left, Top, ClientWidth, ClientHeight, Icon32, Icon16});
   outer_ = backend.OuterSize();
   client_.SetSize(ClientWidth, ClientHeight);
+  backend.AdoptClientArea(client_);
   for (TControl* control : controls_) {
     if (auto* paintBox = dynamic_cast<TPaintBox*>(control)) {
       paintBox->canvas_ = std::make_unique<TCanvas>(client_, paintBox->Left, paintBox->Top,

@@ -53,6 +53,43 @@ void FillPixels(TColor* pixels, std::size_t count, TColor colour) {
   StoreFour(pixels + count - 4, four);
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KELVARO_WIDE_SWAP 1
+typedef TColor TColor8 __attribute__((vector_size(32)));
+
+// Eight pixels a step where the processor has AVX2: the frame's copy then
+// costs about a third less (measured on 400 rows of 400 pixels). Returns the
+// pixels it left, fewer than eight.
+__attribute__((target("avx2"))) std::size_t CopySwappingRedBlueWide(TColor* to, const TColor* from,
+                                                                     std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    TColor8 eight;
+    std::memcpy(&eight, from + i, sizeof eight);
+    eight = ((eight & 0xFFu) << 16) | (eight & 0xFF00u) | ((eight >> 16) & 0xFFu);
+    std::memcpy(to + i, &eight, sizeof eight);
+  }
+  return i;
+}
+#endif
+
+// Copies count pixels between the two pixel orders, red and blue swapped,
+// several pixels to a step: a plain loop is not vectorised at the build's
+// -O2, and this is the copy of every frame to a screen that reads RGB.
+void CopySwappingRedBlue(TColor* to, const TColor* from, std::size_t count) {
+  std::size_t i = 0;
+#ifdef KELVARO_WIDE_SWAP
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) i = CopySwappingRedBlueWide(to, from, count);
+#endif
+  for (; i + 4 <= count; i += 4) {
+    TColor4 four;
+    std::memcpy(&four, from + i, sizeof four);
+    StoreFour(to + i, ((four & 0xFFu) << 16) | (four & 0xFF00u) | ((four >> 16) & 0xFFu));
+  }
+  for (; i < count; ++i) to[i] = SwapRedBlue(from[i]);
+}
+
 // The part of a canvas that lies on its bitmap, in canvas coordinates, with
 // the helpers that fill it and report what changed. Built per call: cheap.
 struct TVisibleArea {
@@ -135,6 +172,14 @@ __attribute__((noinline)) void WidenDirtyBox(TRect& dirty, const TRect& box, int
 
 }  // namespace
 
+void CopyPixels(TColor* to, TPixelOrder toOrder, const TColor* from, TPixelOrder fromOrder, std::size_t count) {
+  if (toOrder == fromOrder) {
+    std::memmove(to, from, count * sizeof(TColor));
+  } else {
+    CopySwappingRedBlue(to, from, count);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // TBitmap
 
@@ -155,6 +200,21 @@ void TBitmap::SetSize(int width, int height) {
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), clBlack);
   width_ = width;
   height_ = height;
+  stride_ = width;
+  base_ = pixels_.data();
+  order_ = TPixelOrder::BGR;
+  dirty_ = {};
+  MarkDirty({0, 0, width_, height_});
+}
+
+void TBitmap::UseExternalPixels(TColor* pixels, int width, int height, int stride, TPixelOrder order) {
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  stride_ = std::max(stride, width_);
+  base_ = pixels;
+  order_ = order;
   dirty_ = {};
   MarkDirty({0, 0, width_, height_});
 }
@@ -252,7 +312,11 @@ __attribute__((noinline)) void FillCutRectangle(const TVisibleArea area, std::in
 // The crash screen draws over three thousand small bars a frame, each one
 // wholly on the buffer, and the frame clear is one rectangle the size of the
 // buffer. Both take the short way: a few comparisons, the fills, the dirty
-// box; anything cut by the clip box goes the long way.
+// box; anything cut by the clip box goes the long way. Sending every
+// rectangle the long way was measured at about 1.4 times the crash screen's
+// frame and a row-by-row clear in every frame (scripts/bench): the short way
+// keeps the crash screen well ahead of SDL's own fills and the real window's
+// CPU near an empty SDL window's.
 void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (x1 == x2 || y1 == y2) return;  // draws nothing: so is one crash-screen bar in five
   NormaliseBox(x1, y1, x2, y2);
@@ -260,21 +324,23 @@ void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
   const bool whole = (x1 >= -std::int64_t{originX_}) & (x1 >= 0) & (y1 >= -std::int64_t{originY_}) & (y1 >= 0) &
                      (x2 <= width - originX_) & (x2 <= clipWidth_) & (y2 <= height - originY_) & (y2 <= clipHeight_);
   if (!whole) {
-    FillCutRectangle(TVisibleArea(*target_, originX_, originY_, clipWidth_, clipHeight_), x1, y1, x2, y2, Pen.Color,
-                     Brush.Color);
+    FillCutRectangle(TVisibleArea(*target_, originX_, originY_, clipWidth_, clipHeight_), x1, y1, x2, y2,
+                     target_->Stored(Pen.Color), target_->Stored(Brush.Color));
     return;
   }
   TColor* first = target_->Scanline(static_cast<int>(y1 + originY_)) + (x1 + originX_);
   const auto w = static_cast<std::size_t>(x2 - x1), h = static_cast<std::size_t>(y2 - y1);
+  const auto stride = static_cast<std::size_t>(target_->Stride());
   if (w <= 16) {
-    FillNarrowRectangle(first, static_cast<std::size_t>(width), w, h, Pen.Color, Brush.Color);
+    FillNarrowRectangle(first, stride, w, h, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
   } else {
-    FillWholeRectangle(first, static_cast<std::size_t>(width), w, h, Pen.Color, Brush.Color);
+    FillWholeRectangle(first, stride, w, h, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
   }
   target_->MarkDirty({x1 + originX_, y1 + originY_, x2 + originX_, y2 + originY_});
 }
 
-// Copies row by row; memmove, because a bitmap may be drawn onto itself.
+// Copies row by row; memmove when both have one order, because a bitmap may
+// be drawn onto itself. Between orders each pixel is converted.
 void TCanvas::Draw(int x, int y, const TBitmap& source) {
   const TVisibleArea area(*target_, originX_, originY_, clipWidth_, clipHeight_);
   const TRect& clip = area.clip;
@@ -290,7 +356,8 @@ void TCanvas::Draw(int x, int y, const TBitmap& source) {
   for (std::int64_t i = 0; i < rows; ++i) {
     const std::int64_t canvasY = bottomUp ? box.Bottom - 1 - i : box.Top + i;
     const TColor* from = source.Scanline(static_cast<int>(canvasY - y)) + (box.Left - x);
-    std::memmove(area.Row(canvasY) + area.Column(box.Left), from, rowBytes);
+    CopyPixels(area.Row(canvasY) + area.Column(box.Left), target_->Order(), from, source.Order(),
+               rowBytes / sizeof(TColor));
   }
   area.MarkDirty(box);
 }
@@ -407,12 +474,13 @@ void TCanvas::Ellipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::in
   const TRect& clip = area.clip;
   if (MissesClip(clip, x1, y1, x2, y2)) return;
   const TEllipseRows ellipse(x1, y1, x2, y2);
+  const TColor pen = target_->Stored(Pen.Color), brush = target_->Stored(Brush.Color);
   const std::int64_t top = std::max(y1, clip.Top), bottom = std::min(y2 - 1, clip.Bottom - 1);
   TRowSpan above = ellipse.Span(top - 1), row = ellipse.Span(top);
   TRect changed{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};  // the shown pixels' box
   for (std::int64_t y = top; y <= bottom; ++y) {
     const TRowSpan below = ellipse.Span(y + 1);
-    DrawEllipseRow(area, y, above, row, below, Pen.Color, Brush.Color);
+    DrawEllipseRow(area, y, above, row, below, pen, brush);
     const Int128 shownLeft = std::max<Int128>(row.left, clip.Left);
     const Int128 shownRight = std::min<Int128>(row.right + 1, clip.Right);
     if (shownLeft < shownRight) {

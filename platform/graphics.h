@@ -3,6 +3,7 @@
 // fontconfig type appears here, so game code can include it freely.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,20 @@ struct TSize {
 };
 
 class TBitmap;
+
+// How a bitmap's 32-bit pixels hold a colour. BGR is TColor itself,
+// 0x00BBGGRR, the order of every bitmap the game makes; RGB, 0x00RRGGBB, is
+// what most screens read, so the window's client area may be kept in it.
+enum class TPixelOrder { BGR, RGB };
+
+// A colour between the two orders; the same swap goes either way.
+constexpr TColor SwapRedBlue(TColor colour) {
+  return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+// Copies count pixels from one order to another, converting each when the
+// orders differ. The window backend copies rows of the client area with it.
+void CopyPixels(TColor* to, TPixelOrder toOrder, const TColor* from, TPixelOrder fromOrder, std::size_t count);
 
 struct TPen {
   TColor Color = clBlack;  // always 1 pixel wide, solid, copy mode
@@ -82,9 +97,10 @@ class TCanvas {
   friend class TCanvasAccess;  // lets the text code reach the clip box
 };
 
-// An off-screen picture: Width x Height pixels, row-major. Every drawing on
-// it widens its dirty box, which the window backend reads to update only what
-// changed on screen.
+// An off-screen picture: Width x Height pixels, row-major, in its own memory,
+// or a view of memory that a window system reads (see UseExternalPixels).
+// Every drawing on it widens its dirty box, which the window backend reads
+// to update only what changed on screen.
 class TBitmap {
  public:
   TBitmap();
@@ -99,9 +115,24 @@ class TBitmap {
   void SetHeight(int height);
   void SetSize(int width, int height);
 
-  TColor Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-  TColor* Scanline(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const TColor* Scanline(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  // The colour of a pixel, whatever order the bitmap keeps it in.
+  TColor Pixel(int x, int y) const { return Colour(Scanline(y)[x]); }
+  // A row of stored pixels (in Order()); rows lie Stride() pixels apart.
+  TColor* Scanline(int y) { return base_ + static_cast<std::size_t>(y) * stride_; }
+  const TColor* Scanline(int y) const { return base_ + static_cast<std::size_t>(y) * stride_; }
+  int Stride() const { return stride_; }
+  TPixelOrder Order() const { return order_; }
+  // A colour as this bitmap stores it, and back.
+  TColor Stored(TColor colour) const { return order_ == TPixelOrder::BGR ? colour : SwapRedBlue(colour); }
+  TColor Colour(TColor stored) const { return Stored(stored); }
+
+  // Called by a window backend on the window's client area: from now on the
+  // bitmap draws straight into the width x height pixels at `pixels`, rows
+  // `stride` pixels apart, kept in `order`, which the window system reads.
+  // Nothing is copied: the memory keeps what it holds, and all of it is
+  // marked dirty. The memory must outlive the bitmap or the next call; a
+  // later resize goes back to memory of its own.
+  void UseExternalPixels(TColor* pixels, int width, int height, int stride, TPixelOrder order);
 
   TCanvas& Canvas() { return canvas_; }
 
@@ -109,8 +140,10 @@ class TBitmap {
   TRect TakeDirty();                 // the union since the last call; empties it
 
  private:
-  int width_ = 0, height_ = 0;
-  std::vector<TColor> pixels_;
+  int width_ = 0, height_ = 0, stride_ = 0;
+  std::vector<TColor> pixels_;  // the own memory; empty while external
+  TColor* base_ = nullptr;      // the first row, own or external
+  TPixelOrder order_ = TPixelOrder::BGR;
   TCanvas canvas_;
   TRect dirty_;
 };

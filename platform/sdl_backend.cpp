@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,27 +17,19 @@
 #include "platform/error_box_x11.h"
 #include "platform/errors.h"
 #include "platform/sdl_input.h"
+#include "platform/sdl_present.h"
+#include "platform/text.h"
 #include "platform/window_hints_x11.h"
 
 namespace {
 
-// The 0x00BBGGRR pixels of a bitmap as an SDL surface, without copying. SDL
-// only reads from it (blit source, icon source), so dropping const is safe.
+// The pixels of a bitmap as an SDL surface, without copying. SDL only reads
+// from it (icon source), so dropping const is safe.
 SDL_Surface* WrapBitmap(const TBitmap& bitmap) {
   if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return nullptr;
-  return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor*>(bitmap.Scanline(0)), bitmap.Width(),
-                                            bitmap.Height(), 32, bitmap.Width() * 4,
-                                            SDL_PIXELFORMAT_XBGR8888);
-}
-
-// The part of a box that lies inside width x height, as an SDL rectangle.
-SDL_Rect ClipBox(const TRect& box, int width, int height) {
-  const std::int64_t left = std::clamp<std::int64_t>(box.Left, 0, width);
-  const std::int64_t top = std::clamp<std::int64_t>(box.Top, 0, height);
-  const std::int64_t right = std::clamp<std::int64_t>(box.Right, left, width);
-  const std::int64_t bottom = std::clamp<std::int64_t>(box.Bottom, top, height);
-  return SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                  static_cast<int>(bottom - top)};
+  return SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<TColor*>(bitmap.Scanline(0)), bitmap.Width(), bitmap.Height(), 32, bitmap.Stride() * 4,
+      bitmap.Order() == TPixelOrder::BGR ? SDL_PIXELFORMAT_XBGR8888 : SDL_PIXELFORMAT_XRGB8888);
 }
 
 // Drivers that show nothing: SDL falls back to them when no window system
@@ -93,23 +86,9 @@ struct TSdlBackend::TImpl {
   SDL_Window* window = nullptr;
   bool shown = false;
   TSdlInput input;
-
-  bool PresentOnce(const TBitmap& client, const SDL_Rect& box);
+  TSdlPresenter presenter;    // the window surface, the scale factor
+  bool textPrepared = false;  // by the first frame's pause, see Sleep
 };
-
-// Copies the box of the client area to the window surface and shows that box
-// only. False when SDL had no valid surface for the window.
-bool TSdlBackend::TImpl::PresentOnce(const TBitmap& client, const SDL_Rect& box) {
-  SDL_Surface* target = SDL_GetWindowSurface(window);
-  if (target == nullptr) return false;
-  // SDL's blit swaps red and blue faster than a plain loop of ours does.
-  SDL_Surface* source = WrapBitmap(client);
-  if (source == nullptr) return false;
-  SDL_Rect from = box, to = box;
-  const bool copied = SDL_BlitSurface(source, &from, target, &to) == 0;
-  SDL_FreeSurface(source);
-  return copied && SDL_UpdateWindowSurfaceRects(window, &box, 1) == 0;
-}
 
 // The kernel may let a sleep overrun by its timer slack (50 us by default);
 // the frame's 50 ms pause is the game's pacing, so ask for the least slack.
@@ -134,8 +113,10 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
-  impl_->input.Start(impl_->window);
   impl_->shown = false;
+  impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
+                        description.top);
+  impl_->input.Start(impl_->window, impl_->presenter.Scale());
   // What the window manager offers (minimise and close) and both icons.
   if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
     const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
@@ -157,7 +138,13 @@ TSize TSdlBackend::OuterSize() {
     size.cx += left + right;
     size.cy += top + bottom;
   }
-  return size;
+  // In the game's pixels: a scaled window is the same window to the game.
+  const int scale = impl_->presenter.Scale();
+  return TSize{(size.cx + scale - 1) / scale, (size.cy + scale - 1) / scale};
+}
+
+void TSdlBackend::AdoptClientArea(TBitmap& client) {
+  if (impl_->window != nullptr) impl_->presenter.AdoptClientArea(client);
 }
 
 // A quit request that came before (a signal while an error box was open at
@@ -174,19 +161,30 @@ void TSdlBackend::WaitEvent() { impl_->input.Wait(); }
 
 // Called after every turn with the dirty box of the client area, and with the
 // whole client area after an exposure. A present that finds no usable window
-// surface is skipped; the next frame draws again.
+// surface is skipped; the next frame draws again. When SDL had to make the
+// surface anew, the client area has lost its picture: an exposure is queued,
+// so it is painted again as after any uncovering.
 void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
   if (impl_->window == nullptr) return;
-  int width = 0, height = 0;
-  SDL_GetWindowSize(impl_->window, &width, &height);
-  const SDL_Rect clipped =
-      ClipBox(box, std::min(width, client.Width()), std::min(height, client.Height()));
-  if (clipped.w <= 0 || clipped.h <= 0) return;
-  // SDL_GetWindowSurface makes a new surface when the old one became invalid.
-  if (!impl_->PresentOnce(client, clipped)) impl_->PresentOnce(client, clipped);
+  if (!impl_->presenter.Present(client, box)) impl_->input.QueueRepaint();
 }
 
-void TSdlBackend::Sleep(int milliseconds) { impl_->input.Pause(milliseconds); }
+// The first pause also opens the game's face, which the first caption
+// needs: finding it through fontconfig takes milliseconds that would
+// otherwise hold back the title after the pause. The pause still ends when
+// it would have. A face that cannot be opened is left for the caption to
+// report, in its own frame, as before.
+void TSdlBackend::Sleep(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  if (!impl_->textPrepared) {
+    impl_->textPrepared = true;
+    try {
+      FontFamilyName();
+    } catch (const std::exception&) {
+    }
+  }
+  impl_->input.PauseUntil(end);
+}
 
 // Called by the application's default error display. Blocks until the box is
 // dismissed, so no frame runs meanwhile. Where no box can be shown (no X11

@@ -12,6 +12,7 @@ class TSdlBackend : public TBackend {
 
   void CreateWindow(const TWindowDescription& description) override;
   TSize OuterSize() override;
+  void AdoptClientArea(TBitmap& client) override;
   void ShowWindow() override;
   bool PollEvent(TPlatformEvent& event) override;
   void WaitEvent() override;

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/sdl_input_x11.h"
+#include "platform/sdl_present.h"
 
 namespace {
 
@@ -140,6 +142,9 @@ int TSdlInput::TakeEvent(void* input, SDL_Event* sdlEvent) {
   }
   if (event.kind == TPlatformEvent::Kind::MouseDown || event.kind == TPlatformEvent::Kind::MouseUp) {
     self.UseServerPosition(sdlEvent->button, event);
+    // A scaled window's pixels to the game's, whichever way the position came.
+    event.x = WindowToClient(event.x, self.scale_);
+    event.y = WindowToClient(event.y, self.scale_);
   }
   self.queue_.Push(event);
   return 0;
@@ -171,8 +176,9 @@ void TSdlInput::UseServerPosition(const SDL_MouseButtonEvent& sdlButton, TPlatfo
 // its events carry the real positions, so there the game reads those and
 // SDL grabs nothing. Text input would pass every key through the input
 // method.
-void TSdlInput::Start(SDL_Window* window) {
+void TSdlInput::Start(SDL_Window* window, int scale) {
   windowId_ = SDL_GetWindowID(window);
+  scale_ = std::max(scale, 1);
   x11Window_ = X11WindowOf(window);
   if (x11Window_) {
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
@@ -212,6 +218,13 @@ void TSdlInput::Pause(int milliseconds) {
   SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
   TakeDelivered();
 }
+
+void TSdlInput::PauseUntil(std::chrono::steady_clock::time_point end) {
+  std::this_thread::sleep_until(end);
+  TakeDelivered();
+}
+
+void TSdlInput::QueueRepaint() { queue_.Push({TPlatformEvent::Kind::Expose}); }
 
 void TSdlInput::BeginBox() {
   boxOpen_ = true;

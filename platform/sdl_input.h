@@ -4,6 +4,7 @@
 // the SDL backend only, on the GUI thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -23,8 +24,9 @@ class TSdlInput {
 
   // Called once the game window exists, before it is shown: becomes SDL's
   // event filter (SDL has one), stops text input and, on X11, SDL's pointer
-  // grabs, and takes over SIGTERM and SIGINT.
-  void Start(SDL_Window* window);
+  // grabs, and takes over SIGTERM and SIGINT. `scale` is the window's pixels
+  // per client pixel: press positions are divided by it, rounding down.
+  void Start(SDL_Window* window, int scale);
 
   // The backend's PollEvent: takes in what SDL holds, then one event.
   bool Poll(TPlatformEvent& event);
@@ -37,6 +39,11 @@ class TSdlInput {
   // round trip to the X server, which would read all of it into Xlib's
   // queue in one piece.
   void Pause(int milliseconds);
+  // The same pause, ending at `end`.
+  void PauseUntil(std::chrono::steady_clock::time_point end);
+  // Called when the client area lost its picture on the screen (SDL made the
+  // window surface anew): a repaint request waits as after an uncovering.
+  void QueueRepaint();
   // Called around an error box's loop. Meanwhile the game window takes no
   // input: its presses and its close box are dropped as they come, and
   // only its being uncovered is kept, for TakeUncoveredUnderBox. Once the
@@ -59,6 +66,7 @@ class TSdlInput {
 
   TInputQueue queue_;
   std::uint32_t windowId_ = 0;
+  int scale_ = 1;
   std::optional<std::uint64_t> x11Window_;   // set when SDL runs on X11
   std::optional<TX11Button> serverButton_;  // the X11 button event SDL is raising events for
   bool boxOpen_ = false;

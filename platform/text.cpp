@@ -558,8 +558,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8) {
   const TRect visible = Intersect(cell, TCanvasAccess::ClipBox(*this));
   if (visible.Empty()) return;
   TBitmap& target = TCanvasAccess::Target(*this);
-  FillBox(target, visible, Brush.Color);
-  DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, Font.Color);
+  FillBox(target, visible, target.Stored(Brush.Color));
+  DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, target.Stored(Font.Color));
   target.MarkDirty(visible);
 }
 

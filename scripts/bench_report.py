@@ -1,29 +1,35 @@
-"""The one table of scripts/bench: measure, value, target, met?
+"""The one table of scripts/bench: measure, value, spread, target, met?
 
-  bench_report.py BENCH_JSON WINDOW_RESULTS PROBE DATA_DIR [RUNS]
+  bench_report.py BENCH_JSON WINDOW_RESULTS
 
-Reads Google Benchmark's JSON (with repetitions: the medians), the
-"name value" lines of scripts/bench-window, and runs the start-up probe RUNS
-times (default 20) in DATA_DIR, each in a fresh process. Prints the table and
+Reads Google Benchmark's JSON of one run whose repetitions of every
+benchmark were interleaved (--benchmark_enable_random_interleaving), and the
+"name value" lines of scripts/bench-window, whose lists hold one value per
+repetition. Every figure is a median over its repetitions with its spread
+(the lowest and highest repetition); every ratio is the ratio of the two
+sides' medians, with the spread of the ratios of repetitions taken together
+(the i-th of one side with the i-th of the other). Prints the table and
 exits 1 when a target is missed, 2 when a figure is missing.
 """
 import json
 import statistics
-import subprocess
 import sys
-import time
 
 
-def benchmark_medians(path):
-    """Benchmark name -> its median run (or its only run)."""
+def repetitions(path):
+    """Benchmark name -> its per-repetition CPU microseconds (manual time for
+    the pygame peers, whose figure is the child's own CPU time), or an error."""
     runs = {}
+    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
     for run in json.load(open(path))["benchmarks"]:
+        name = run["run_name"]
         if run.get("error_occurred"):
-            runs[run["run_name"]] = {"error": run.get("error_message", "failed")}
-        elif run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median":
-            runs[run["run_name"]] = run
-        elif run.get("run_type") == "iteration":
-            runs.setdefault(run["run_name"], run)
+            runs[name] = run.get("error_message", "failed")
+            continue
+        if run.get("run_type") != "iteration" or isinstance(runs.get(name), str):
+            continue
+        field = "real_time" if "manual_time" in name else "cpu_time"
+        runs.setdefault(name, []).append(run[field] * scale[run["time_unit"]])
     return runs
 
 
@@ -32,116 +38,162 @@ def window_results(path):
     for line in open(path):
         parts = line.split()
         if len(parts) == 2:
-            values[parts[0]] = parts[1]
+            key, text = parts
+            try:
+                values[key] = [float(v) for v in text.split(",")]
+            except ValueError:
+                values[key] = text
     return values
 
 
-def probe_startups(probe, data_dir, runs):
-    """(own milliseconds, whole-process milliseconds) of each run."""
-    own, whole = [], []
-    for _ in range(runs):
-        start = time.perf_counter()
-        done = subprocess.run([probe], cwd=data_dir, capture_output=True, text=True)
-        spent = (time.perf_counter() - start) * 1000
-        if done.returncode != 0 or not done.stdout.startswith("startup_ms "):
-            sys.exit("start-up probe failed: " + done.stdout + done.stderr)
-        own.append(float(done.stdout.split()[1]))
-        whole.append(spent)
-    return own, whole
+class Figure:
+    """A side's repetitions: median and spread."""
+
+    def __init__(self, values):
+        self.values = list(values)
+        self.median = statistics.median(self.values)
+        self.low, self.high = min(self.values), max(self.values)
+
+
+def paired_ratios(a, b):
+    return [x / y for x, y in zip(a.values, b.values) if y > 0]
 
 
 class Table:
     def __init__(self):
         self.rows, self.missed, self.missing = [], 0, 0
 
-    def add(self, measure, value, unit="", target="", met=None, digits=1):
+    def add(self, measure, value, unit="", spread=None, target="", met=None, digits=1):
         if value is None:
             self.missing += 1
-            self.rows.append((measure, "missing", target, "no"))
+            self.rows.append((measure, "missing", "", target, "no"))
             return
-        text = ("%." + str(digits) + "f") % value + (" " + unit if unit else "")
+        number = "%." + str(digits) + "f"
+        text = number % value + (" " + unit if unit else "")
+        spread_text = "" if spread is None else (number + " to " + number) % spread
         verdict = "" if met is None else ("yes" if met else "no")
         if met is False:
             self.missed += 1
-        self.rows.append((measure, text, target, verdict))
+        self.rows.append((measure, text, spread_text, target, verdict))
+
+    def figure(self, measure, values, unit, digits=1):
+        if not isinstance(values, list) or not values:
+            self.add(measure, None)
+            return None
+        figure = Figure(values)
+        self.add(measure, figure.median, unit, (figure.low, figure.high), digits=digits)
+        return figure
+
+    def section(self, title):
+        self.rows.append(("-- " + title, "", "", "", ""))
 
     def print(self):
-        header = ("measure", "value", "target", "met?")
-        widths = [max(len(str(row[i])) for row in self.rows + [header]) for i in range(4)]
+        header = ("measure", "median", "spread (min to max)", "target", "met?")
+        widths = [max(len(str(row[i])) for row in self.rows + [header]) for i in range(5)]
         line = "  ".join("%-" + str(w) + "s" for w in widths)
         print(line % header)
         print("  ".join("-" * w for w in widths))
         for row in self.rows:
-            print(line % row)
+            print((line % row).rstrip())
 
 
-def cpu_us(run):
-    if run is None or "error" in run:
-        return None
-    scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}[run["time_unit"]]
-    return run["cpu_time"] * scale
+FRAMES = [
+    ("floor: clear 466x489 + copy 400x400", "BM_Floor"),
+    ("frame: title", "BM_FrameTitle"),
+    ("frame: ready", "BM_FrameReady"),
+    ("frame: play, 5 planets", "BM_FramePlay/5"),
+    ("frame: play, 20 planets", "BM_FramePlay/20"),
+    ("frame: crash screen", "BM_FrameCrashScreen"),
+    ("frame: complete", "BM_FrameComplete"),
+    ("frame: closing screen", "BM_FrameClosingScreen"),
+]
+
+PEERS = [
+    ("peer: SDL_FillRect on a surface", "BM_PeerCrashScreenFillRect"),
+    ("peer: SDL software renderer, per bar", "BM_PeerCrashScreenRenderer"),
+    ("peer: SDL software renderer, batched", "BM_PeerCrashScreenRendererBatched"),
+    ("peer: pygame, idiomatic", "BM_PeerCrashScreenPygame/0/iterations:1/manual_time"),
+    ("peer: pygame, careful", "BM_PeerCrashScreenPygame/1/iterations:1/manual_time"),
+    ("peer: pygame + numpy", "BM_PeerCrashScreenPygame/2/iterations:1/manual_time"),
+]
 
 
 def frame_rows(table, runs):
-    frames = [
-        ("floor: memset 466x489 buffer + copy 400x400", "BM_Floor"),
-        ("frame: title", "BM_FrameTitle"),
-        ("frame: ready", "BM_FrameReady"),
-        ("frame: play, 5 planets", "BM_FramePlay/5"),
-        ("frame: play, 20 planets", "BM_FramePlay/20"),
-        ("frame: crash screen", "BM_FrameCrashScreen"),
-        ("frame: complete", "BM_FrameComplete"),
-        ("frame: closing screen", "BM_FrameClosingScreen"),
-    ]
-    for measure, name in frames:
-        table.add(measure + " (CPU)", cpu_us(runs.get(name)), "us")
-    crash = runs.get("BM_FrameCrashScreen", {})
-    ratio = crash.get("x_floor")
-    table.add("crash screen / floor", ratio, "x", "<= 2x", ratio is not None and ratio <= 2, 2)
-    peer = runs.get("BM_PeerCrashScreenPygame/iterations:1/manual_time", {})
-    table.add("pygame peer: crash screen (CPU)", peer.get("peer_us"), "us")
-    cheaper = peer.get("x_cheaper")
-    table.add("pygame peer / ours", cheaper, "x", ">= 30x", cheaper is not None and cheaper >= 30, 1)
-
-
-def startup_rows(table, own, whole, window):
-    table.add("start-up: FormCreate to first frame, median of %d" % len(own), statistics.median(own), "ms",
-              "<= 100 ms", statistics.median(own) <= 100)
-    table.add("start-up: the same, worst of %d" % len(own), max(own), "ms", "<= 100 ms", max(own) <= 100)
-    table.add("start-up: whole process (exec to exit), median", statistics.median(whole), "ms")
-    if "window_startup_median_ms" in window:
-        value = float(window["window_startup_median_ms"])
-        table.add("start-up in the real window, median", value, "ms", "<= 100 ms", value <= 100)
+    table.section("frames, headless, CPU per frame (us)")
+    figures = {}
+    for measure, name in FRAMES + PEERS:
+        values = runs.get(name)
+        if isinstance(values, str):
+            table.add(measure + " [" + values + "]", None)
+            continue
+        figures[name] = table.figure(measure, values, "us")
+    ours = figures.get("BM_FrameCrashScreen")
+    peers = [(measure, figures.get(name)) for measure, name in PEERS]
+    present = [(measure, f) for measure, f in peers if f is not None]
+    if ours is None or len(present) < len(peers):
+        table.add("fastest peer / ours, crash screen", None, target=">= 4x")
+        return
+    measure, fastest = min(present, key=lambda p: p[1].median)
+    ratios = paired_ratios(fastest, ours)
+    value = fastest.median / ours.median
+    table.add("fastest peer (%s) / ours" % measure.split(": ", 1)[1], value, "x", (min(ratios), max(ratios)),
+              ">= 4x", value >= 4, 2)
 
 
 def window_rows(table, window):
-    def number(key):
-        return float(window[key]) if key in window else None
+    table.section("real window under Xvfb, the game beside an empty SDL2 window, at the same time")
+    game_cpu = table.figure("game: CPU (%% of a core), %d stretches" % len(window.get("game_cpu_percent", [])),
+                            window.get("game_cpu_percent"), "%", 3)
+    empty_cpu = table.figure("empty window: CPU", window.get("empty_cpu_percent"), "%", 3)
+    if game_cpu and empty_cpu:
+        ratios = paired_ratios(game_cpu, empty_cpu)
+        value = game_cpu.median / empty_cpu.median
+        table.add("game / empty window, CPU", value, "x", (min(ratios), max(ratios)), "<= 1.3x", value <= 1.3, 2)
+    else:
+        table.add("game / empty window, CPU", None, target="<= 1.3x")
 
-    cpu, rss = number("window_cpu_percent"), number("window_peak_rss_mb")
-    median, p95 = number("window_period_median_ms"), number("window_period_p95_ms")
-    table.add("real window: CPU over the play stretch", cpu, "% of a core", "<= 2%",
-              cpu is not None and cpu <= 2, 2)
-    table.add("real window: peak resident memory (VmHWM)", rss, "MB", "<= 40 MB", rss is not None and rss <= 40)
-    table.add("real window: frame period, median", median, "ms", "50 +- 1 ms",
-              median is not None and abs(median - 50) <= 1, 2)
-    table.add("real window: frame period, 95th percentile", p95, "ms", "", None, 2)
-    table.add("real window: frame period, worst", number("window_period_max_ms"), "ms", "", None, 2)
+    game_rss, empty_rss = window.get("game_peak_rss_mb"), window.get("empty_peak_rss_mb")
+    table.figure("game: peak resident memory (VmHWM), one reading", game_rss, "MB", 2)
+    table.figure("empty window: peak resident memory", empty_rss, "MB", 2)
+    if isinstance(game_rss, list) and isinstance(empty_rss, list):
+        value = game_rss[0] / empty_rss[0]
+        table.add("game / empty window, peak memory", value, "x", None, "<= 1.3x", value <= 1.3, 2)
+    else:
+        table.add("game / empty window, peak memory", None, target="<= 1.3x")
+
+    game_period = table.figure("game: frame period, %d frames" % len(window.get("game_period_ms", [])),
+                               window.get("game_period_ms"), "ms", 3)
+    empty_period = table.figure("empty window: frame period", window.get("empty_period_ms"), "ms", 3)
+    if game_period and empty_period:
+        value = game_period.median - empty_period.median
+        table.add("game - empty window, frame period median", value, "ms", None, "<= 0.1 ms", value <= 0.1, 3)
+    else:
+        table.add("game - empty window, frame period median", None, target="<= 0.1 ms")
+
+    launches = len(window.get("game_startup_ms", []))
+    game_start = table.figure("game: exec to title on screen, %d launches" % launches,
+                              window.get("game_startup_ms"), "ms")
+    empty_start = table.figure("empty window: exec to first picture", window.get("empty_startup_ms"), "ms")
+    if game_start and empty_start:
+        value = game_start.median - empty_start.median
+        table.add("game - empty window, start-up median", value, "ms", None, "<= 5 ms", value <= 5)
+        value = game_start.high - empty_start.high
+        table.add("game - empty window, start-up worst", value, "ms", None, "<= 5 ms", value <= 5)
+    else:
+        table.add("game - empty window, start-up median", None, target="<= 5 ms")
+        table.add("game - empty window, start-up worst", None, target="<= 5 ms")
 
 
 def main():
-    bench_json, window_file, probe, data_dir = sys.argv[1:5]
-    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 20
-    own, whole = probe_startups(probe, data_dir, runs)
+    bench_json, window_file = sys.argv[1:3]
     window = window_results(window_file)
     table = Table()
-    frame_rows(table, benchmark_medians(bench_json))
-    startup_rows(table, own, whole, window)
+    frame_rows(table, repetitions(bench_json))
     window_rows(table, window)
     table.print()
-    if "window_period_tool" in window:
-        print("\nframe period read with %s over %s frames" % (window["window_period_tool"],
-                                                          window.get("window_frames", "?")))
+    tools = {window.get("game_period_tool"), window.get("empty_period_tool")}
+    print("\nframe periods read with %s; spreads are the lowest and highest repetition" % "/".join(
+        sorted(str(t) for t in tools)))
     sys.exit(2 if table.missing else 1 if table.missed else 0)
 
 

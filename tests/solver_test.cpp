@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 
 #include "motion/motion.h"
 #include "replay/replay.h"
@@ -15,8 +19,10 @@
 #include "tools/stage/solver.h"
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_text.h"
+#include "tools/stage/stage_replay.h"
 #include "tools/stage/state_set.h"
 #include "tools/stage/sample_stages.h"
+#include "tools/stage/workers.h"
 
 namespace {
 
@@ -227,7 +233,8 @@ TEST(Solver, RefusesOptionsOutOfRange) {
       [](TSolveOptions& o) { o.gap = 0; },        [](TSolveOptions& o) { o.gap = 257; },
       [](TSolveOptions& o) { o.maxFrames = 0; },  [](TSolveOptions& o) { o.maxPresses = -1; },
       [](TSolveOptions& o) { o.maxPresses = 64; }, [](TSolveOptions& o) { o.candidates = 0; },
-      [](TSolveOptions& o) { o.windowReach = 0; },
+      [](TSolveOptions& o) { o.windowReach = 0; }, [](TSolveOptions& o) { o.threads = -1; },
+      [](TSolveOptions& o) { o.threads = MaxThreads + 1; },
   };
   for (const auto& set : bad) {
     TSolveOptions options;
@@ -329,6 +336,112 @@ TEST(Solver, ChoosesTheSamePlanEveryTime) {
   EXPECT_EQ(first.statesSearched, again.statesSearched);
 }
 
+std::string TextOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of a replay's comments that give the figures of the search that
+// made it.
+std::vector<std::string> SearchFigures(const TSolveResult& result) {
+  std::ostringstream states, layers;
+  states << "# " << result.statesSearched << " states searched (" << result.stepsTaken << " steps worked out, " << result.statesStored
+         << " states stored)\n";
+  layers << "# states searched by number of presses:";
+  for (std::size_t p = 0; p < result.statesByPresses.size(); ++p) layers << (p == 0 ? " " : ", ") << p << ": " << result.statesByPresses[p];
+  layers << "\n";
+  return {states.str(), layers.str()};
+}
+
+// The shipped stages' replays were made by a search on one thread, before
+// it could share its work. With any number of threads the search must find
+// them again, press for press, after searching exactly the same states. The
+// fourth and fifth stages are large enough for frames to be shared out.
+TEST(Solver, FindsTheRecordedPlansWithAnyNumberOfThreads) {
+  const fs::path replays = fs::path(KELVARO_SOURCE_DIR) / "tests" / "replays" / "stages";
+  std::optional<TReplay> previous;
+  for (int stage = 1; stage <= 5; ++stage) {
+    const fs::path file = replays / ("stage0" + std::to_string(stage) + ".replay");
+    const TReplay recorded = LoadReplay(file);
+    const std::string text = TextOf(file);
+    const TStageStart start = previous ? StartAfter(*previous) : StartAtTitle(recorded.dataDir);
+    const TStageModel model(GameAtStageStart(ReadStageBytes((recorded.dataDir / StageFileNames[stage - 1]).string())));
+    for (const int threads : {1, 2, 3, 16}) {
+      TSolveOptions options;
+      options.threads = threads;
+      const TSolveResult result = Solve(model, options);
+      ASSERT_EQ(result.verdict, TVerdict::Solved) << "stage " << stage << ", " << threads << " threads";
+      EXPECT_EQ(FormatReplay(ReplayOfPlan(start, result)), FormatReplay(recorded)) << "stage " << stage << ", " << threads << " threads";
+      for (const std::string& line : SearchFigures(result)) {
+        EXPECT_NE(text.find(line), std::string::npos) << "stage " << stage << ", " << threads << " threads searched otherwise: " << line;
+      }
+    }
+    previous = recorded;
+  }
+}
+
+// A search stopped by the state limit stops after the same frame, with the
+// same states, however many threads share it.
+TEST(Solver, StopsAtTheStateLimitWithAnyNumberOfThreads) {
+  const fs::path file = fs::path(KELVARO_SOURCE_DIR) / "data" / StageFileNames[3];
+  const TStageModel model(GameAtStageStart(ReadStageBytes(file.string())));
+  TSolveOptions options;
+  options.maxStates = 400'000;
+  options.threads = 1;
+  const TSolveResult alone = Solve(model, options);
+  ASSERT_EQ(alone.verdict, TVerdict::StateLimit);
+  for (const int threads : {2, 7}) {
+    options.threads = threads;
+    const TSolveResult shared = Solve(model, options);
+    EXPECT_EQ(shared.verdict, TVerdict::StateLimit) << threads << " threads";
+    EXPECT_EQ(SearchFigures(shared), SearchFigures(alone)) << threads << " threads";
+  }
+}
+
+// Reports come while the search goes on, and the last one tells where it
+// ended.
+TEST(Solver, ReportsItsProgress) {
+  const TStageModel model(StartOf(Twelve));
+  std::vector<TSolveProgress> reports;
+  TSolveOptions options;
+  options.progress = [&](const TSolveProgress& progress) { reports.push_back(progress); };
+  const TSolveResult result = Solve(model, options);
+  ASSERT_EQ(result.verdict, TVerdict::Solved);
+  ASSERT_GE(reports.size(), result.presses.size() + 1) << "a report after each number of presses at least";
+  for (std::size_t i = 1; i < reports.size(); ++i) {
+    EXPECT_GE(reports[i].statesSearched, reports[i - 1].statesSearched);
+    EXPECT_GE(reports[i].framesSearched, reports[i - 1].framesSearched);
+  }
+  EXPECT_EQ(reports.back().presses, static_cast<int>(result.presses.size()));
+  EXPECT_EQ(reports.back().statesSearched, result.statesSearched);
+  EXPECT_EQ(reports.back().statesStored, result.statesStored);
+  EXPECT_GT(reports.back().bytes, 0u);
+}
+
+// Every task runs exactly once, whatever the crew and the number of tasks,
+// and a failing task's error reaches the caller after the others ended.
+TEST(Workers, RunEveryTaskOnce) {
+  for (const int threads : {1, 2, 5}) {
+    TWorkers workers(threads);
+    for (const std::size_t tasks : {0, 1, 3, 200}) {
+      std::vector<std::atomic<int>> runs(tasks);
+      workers.Run(tasks, [&](std::size_t i) { ++runs[i]; });
+      for (std::size_t i = 0; i < tasks; ++i) EXPECT_EQ(runs[i], 1) << threads << " threads, task " << i << " of " << tasks;
+    }
+    std::atomic<int> ended{0};
+    EXPECT_THROW(workers.Run(50, [&](std::size_t i) {
+      if (i == 7) throw std::runtime_error("task 7");
+      ++ended;
+    }), std::runtime_error);
+    EXPECT_EQ(ended, 49) << threads << " threads";
+    int after = 0;
+    workers.Run(1, [&](std::size_t) { ++after; });
+    EXPECT_EQ(after, 1) << "the crew works on after a failure";
+  }
+}
+
 TEST(StateSet, KeepsEveryStateThroughItsGrowth) {
   TStateSet set;
   std::mt19937_64 random(46);
@@ -343,6 +456,33 @@ TEST(StateSet, KeepsEveryStateThroughItsGrowth) {
   int strangers = 0;
   for (int i = 0; i < 10000; ++i) strangers += set.Contains(random() | std::uint64_t{1} << 47) ? 1 : 0;  // bit 47 is never set in a state
   EXPECT_EQ(strangers, 0);
+}
+
+// One shard grown far past its small steps keeps every state, and its
+// table stays near two thirds full: about 9 bytes a state, never 12.
+TEST(StateSet, AShardGrowsByLittleOnceLarge) {
+  TStateShard shard;
+  std::mt19937_64 random(47);
+  // Remainders come scrambled, so they are taken in random order.
+  std::set<std::uint64_t> seen;
+  std::vector<std::uint64_t> remainders;
+  while (remainders.size() < 700'000) {
+    const std::uint64_t remainder = random() & ((std::uint64_t{1} << RemainderBits) - 1);
+    if (seen.insert(remainder).second) remainders.push_back(remainder);
+  }
+  std::size_t largest = 0;
+  for (const std::uint64_t remainder : remainders) {
+    ASSERT_TRUE(shard.Insert({0, remainder, 3}));
+    if (shard.Size() > 250'000) largest = std::max(largest, shard.Bytes() * 10 / shard.Size());
+  }
+  EXPECT_EQ(shard.Size(), remainders.size());
+  EXPECT_LE(largest, 100u) << "tenths of a byte a state";
+  EXPECT_LE(shard.Size() * 3, shard.Capacity() * 2);
+  for (const std::uint64_t remainder : remainders) {
+    ASSERT_TRUE(shard.Contains({0, remainder, 3}));
+    ASSERT_FALSE(shard.Contains({0, remainder, 2}));
+    ASSERT_FALSE(shard.InsertUnlessWaitedLess({0, remainder, 4}));
+  }
 }
 
 // A state is dropped only when the same ball and flags are known with as

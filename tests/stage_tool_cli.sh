@@ -48,6 +48,8 @@ expect 1 "$tool" solve "$data/St2.txt" --gap 0
 said "--gap takes a whole number" err
 expect 1 "$tool" solve "$data/St2.txt" --frames 9
 said "unknown option --frames" err
+expect 1 "$tool" solve "$data/St2.txt" --threads 0
+said "--threads takes a whole number from 1 to 1024" err
 expect 1 "$tool" preview "$data/St2.txt"
 said "-o OUT.png" err
 
@@ -73,6 +75,17 @@ said "played through the game form" stage1.replay
 expect 0 "$tool" solve --after stage1.replay -o stage2.replay
 said "^expect stage 1" stage2.replay
 said "played through the game form" stage2.replay
+# With stderr in a file, only the closing figures: no progress line.
+[ "$(wc -l <err)" -eq 1 ] && said "searched in" err || fail "solve wrote more than its figures to a file: $(cat err)"
+# The same replay with any number of threads; the progress only on a terminal.
+expect 0 "$tool" solve --after stage1.replay --threads 3 -o stage2-threads.replay
+cmp -s stage2.replay stage2-threads.replay || fail "three threads made another replay"
+if command -v script >/dev/null; then
+  script -qec "'$tool' solve --after stage1.replay --threads 2 -o stage2-terminal.replay" terminal.log >/dev/null
+  grep -q "presses, frame [0-9]*; [0-9]* frames and .* million states searched, .* million stored; [0-9]* MB" terminal.log ||
+    fail "no progress on a terminal: $(cat terminal.log)"
+  cmp -s stage2.replay stage2-terminal.replay || fail "the replay made on a terminal differs"
+fi
 expect 0 "$tool" preview "$data/St3.txt" --replay stage2.replay -o stage2.png
 [ "$(head -c 8 stage2.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "stage2.png is not a PNG"
 mkdir nobk

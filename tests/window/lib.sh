@@ -23,7 +23,8 @@
 # its own with `start_program NAME env -C DIR CMD...`.
 #
 # Server and programs
-#   start_xvfb                     start the server, export DISPLAY, make $SCRATCH
+#   start_xvfb [WxHxDEPTH [ARG...]]  start the server (default 1024x768x24, ARGs
+#                                  go to Xvfb), export DISPLAY, make $SCRATCH
 #   start_program NAME CMD...      run CMD in the background, stdout and stderr in
 #                                  $SCRATCH/NAME.out and NAME.err; pid in $PROGRAM_PID
 #   output_of NAME                 the path of NAME's standard output
@@ -48,6 +49,7 @@
 #   button_down BUTTON / button_up BUTTON   press or release where the pointer is
 # Pictures
 #   write_bmp FILE W H B G R       a 24-bit bitmap, channels as python expressions of x, y
+#   $_PROBE_PICTURE                python: probe_colour(x, y), window_probe's client picture
 #   snapshot WID NAME              capture the window's client area; prints the file
 #   pixel FILE X Y                 the colour of one pixel, as 0xBBGGRR
 #   check_pixels FILE              reads "X Y 0xBBGGRR" lines from stdin; fails listing
@@ -119,9 +121,11 @@ _window_test_cleanup() {
 }
 
 start_xvfb() {
+  local screen=${1:-1024x768x24}
+  shift $(($# > 0 ? 1 : 0))
   SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-window.XXXXXX")
   trap _window_test_cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$SCRATCH/display" \
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$SCRATCH/display" \
     >"$SCRATCH/xvfb.log" 2>&1 &
   XVFB_PID=$!
   _display_known() { [ -s "$SCRATCH/display" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; }
@@ -233,6 +237,21 @@ import sys
 sys.path.insert(0, '$_WINDOW_DIR')
 from window_files import read_ppm, colour
 "
+
+# window_probe's client area when it shows a background made by
+#   write_bmp FILE 452 451 "x + y" "y * 7" "x * 3"
+# probe_colour(x, y) is the colour (0xBBGGRR) of client pixel (x, y): the
+# playfield pattern at (25, 25) to (424, 424), the background elsewhere inside
+# 449 x 449, the window colour 0xF0F0F0 beyond.
+_PROBE_PICTURE='
+def probe_colour(x, y):
+    if 25 <= x < 425 and 25 <= y < 425:
+        fx, fy = x - 25, y - 25
+        return (fx & 255) | (fy & 255) << 8 | (0x10 + 0x40 * (fx >> 8) + 0x80 * (fy >> 8)) << 16
+    if x < 449 and y < 449:
+        return ((x * 3) & 255) | ((y * 7) & 255) << 8 | ((x + y) & 255) << 16
+    return 0xF0F0F0
+'
 
 pixel() {
   python3 -c "$_PPM_READER"'

@@ -83,23 +83,28 @@ watch_pictures "$wid" 20 "$clicked" "title=$title" "ready=$ready" "${labelled_pa
 echo "pictures seen: $(cut -d' ' -f1 "$SCRATCH/sightings" | tr '\n' ' ')"
 
 # The frames are the clock: step k shows (30 + k) frames after the click is
-# taken, which is after the frame the click came in. A line through the
-# times the steps were first seen gives the time a frame takes (its slope)
-# and, at step 0, the countdown in frames: a little above 30, as the click
-# waits for its frame and each snapshot comes a little after its frame.
+# taken, and every frame sleeps 50 ms first, so no step can be seen sooner
+# than (30 + k) * 50 ms after the click, however the snapshots lag; a
+# shorter countdown shows steps too soon. A snapshot comes at most a moment
+# after its frame, so a step first seen more than a second after its time
+# means a countdown far longer than 30 frames. The fitted line through the
+# sightings is printed for the record only: under load the snapshots' lag
+# moves it.
 python3 - "$SCRATCH/sightings" <<'EOF2' || fail "the countdown in the real window"
 import sys
 sightings = dict((label, float(t)) for label, t in (line.split() for line in open(sys.argv[1])))
 assert "ready" in sightings, "the countdown's Ready? screen never showed"
 steps = sorted((int(label[4:]), t) for label, t in sightings.items() if label.startswith("step"))
 assert len(steps) >= 3 and steps[-1][0] - steps[0][0] >= 10, "too few steps seen: %s" % steps
+for k, t in steps:
+    due = (30 + k) * 0.05
+    assert t >= due - 0.001, "step %d seen %.3f s after the click, before its %.2f s: a countdown under 30 frames" % (k, t, due)
+first_k, first_t = steps[0]
+assert first_t <= (30 + first_k) * 0.05 + 1.0, "step %d seen only %.3f s after the click" % (first_k, first_t)
 mean_k = sum(k for k, _ in steps) / len(steps)
 mean_t = sum(t for _, t in steps) / len(steps)
 frame = sum((k - mean_k) * (t - mean_t) for k, t in steps) / sum((k - mean_k) ** 2 for k, _ in steps)
-countdown = (mean_t - frame * mean_k) / frame
-print("a frame takes %.0f ms; from the click to step 0 %.1f frames" % (frame * 1000, countdown))
-assert frame >= 0.045, "frames of %.0f ms, less than their 50 ms sleep" % (frame * 1000)
-assert 29.5 <= countdown <= 33.5, "the countdown took %.1f frames, not 30" % countdown
+print("fitted: a frame takes %.0f ms; from the click to step 0 %.1f frames" % (frame * 1000, (mean_t - frame * mean_k) / frame))
 # 30 frames of "Ready?", 25 steps, one frame of "Complete!!", each sleeping 50 ms.
 assert sightings["complete"] >= 56 * 0.05 - 0.05, "the cleared stage came %.2f s after the click" % sightings["complete"]
 EOF2

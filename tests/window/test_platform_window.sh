@@ -63,18 +63,10 @@ pass "both window icons, opaque, colours in place"
 # Every client pixel: the playfield pattern at (25, 25) to (424, 424), the
 # background elsewhere inside 449 x 449, the window colour 0xF0F0F0 beyond.
 expected_client() {
-  python3 - <<'EOF'
+  python3 -c "$_PROBE_PICTURE"'
 for y in range(450):
     for x in range(450):
-        if 25 <= x < 425 and 25 <= y < 425:
-            fx, fy = x - 25, y - 25
-            c = (fx & 255) | (fy & 255) << 8 | (0x10 + 0x40 * (fx >> 8) + 0x80 * (fy >> 8)) << 16
-        elif x < 449 and y < 449:
-            c = ((x * 3) & 255) | ((y * 7) & 255) << 8 | ((x + y) & 255) << 16
-        else:
-            c = 0xF0F0F0
-        print(x, y, "0x%06X" % c)
-EOF
+        print(x, y, "0x%06X" % probe_colour(x, y))'
 }
 wait_until 10 frames_above 3 || fail "no frames ran"
 expected_client | check_pixels "$(snapshot "$wid" first)"

@@ -22,7 +22,8 @@ const char* const Usage =
     "usage: kelvaro-stage dump FILE\n"
     "       kelvaro-stage build TEXT OUT\n"
     "       kelvaro-stage solve [FILE] [--after PREFIX.replay] [--gap N] [--max-frames N]\n"
-    "                       [--max-states N] [--max-presses N] [--data DIR] [-o OUT.replay]\n"
+    "                       [--max-states N] [--max-presses N] [--threads N] [--data DIR]\n"
+    "                       [-o OUT.replay]\n"
     "       kelvaro-stage finish PREFIX.replay [--data DIR] [-o OUT.replay]\n"
     "       kelvaro-stage preview FILE [--replay R] [--stage N] -o OUT.png\n"
     "\n"
@@ -30,7 +31,8 @@ const char* const Usage =
     "build    the text back to a 592-byte stage file\n"
     "solve    the fewest presses that clear the stage, at least --gap frames apart (4),\n"
     "         as a replay from the title; --after plays a replay that clears the stages\n"
-    "         before it first. Exit 2: proven unwinnable; 3: gave up at a limit\n"
+    "         before it first; --threads searches on that many cores (all of them);\n"
+    "         on a terminal it shows its progress. Exit 2: proven unwinnable; 3: gave up at a limit\n"
     "finish   the replay after the last stage, on to the closing screen\n"
     "preview  the stage as the game draws it, with the ball's path of a replay\n";
 
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
     if (command == "dump") return Dump(TArgs(argc, argv, 2, {}));
     if (command == "build") return Build(TArgs(argc, argv, 2, {}));
     if (command == "solve") {
-      return Solve(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--data", "-o"}));
+      return Solve(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--threads", "--data", "-o"}));
     }
     if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));

@@ -6,10 +6,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/console.h"
 #include "tools/stage/cli.h"
 #include "tools/stage/solver.h"
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_replay.h"
+#include "tools/stage/workers.h"
 
 namespace fs = std::filesystem;
 
@@ -104,8 +106,37 @@ TSolveOptions OptionsOf(const cli::TArgs& args) {
   options.maxFrames = static_cast<int>(args.Number("--max-frames", options.maxFrames, 1, 1'000'000));
   options.maxStates = static_cast<std::uint64_t>(args.Number("--max-states", static_cast<long long>(options.maxStates), 1, 4'000'000'000LL));
   options.maxPresses = static_cast<int>(args.Number("--max-presses", options.maxPresses, 0, 63));
+  options.threads = static_cast<int>(args.Number("--threads", CoreCount(), 1, MaxThreads));
   return options;
 }
+
+// The search's progress on one line of the terminal, written over and over;
+// the last one stays. Nothing when stderr goes to a file or a pipe, so that
+// scripts see what they always saw.
+class TProgressLine {
+ public:
+  explicit TProgressLine(TSolveOptions& options) {
+    if (!ErrorStreamIsTerminal()) return;
+    options.progress = [this](const TSolveProgress& progress) { Show(progress); };
+  }
+  ~TProgressLine() {
+    if (shown_) std::cerr << "\n" << std::flush;
+  }
+  TProgressLine(const TProgressLine&) = delete;
+  TProgressLine& operator=(const TProgressLine&) = delete;
+
+ private:
+  void Show(const TSolveProgress& progress) {
+    char line[200];
+    std::snprintf(line, sizeof line, "\rkelvaro-stage: %d %s, frame %d; %llu frames and %.1f million states searched, %.1f million stored; %.0f MB\033[K",
+                  progress.presses, progress.presses == 1 ? "press" : "presses", progress.frame,
+                  static_cast<unsigned long long>(progress.framesSearched), static_cast<double>(progress.statesSearched) / 1e6,
+                  static_cast<double>(progress.statesStored) / 1e6, static_cast<double>(ResidentBytes()) / 1e6);
+    std::cerr << line << std::flush;
+    shown_ = true;
+  }
+  bool shown_ = false;
+};
 
 // How long it took, on stderr: the replay itself keeps only what repeats.
 void ReportSpeed(const TSolveResult& result) {
@@ -119,11 +150,15 @@ void ReportSpeed(const TSolveResult& result) {
 }  // namespace
 
 int cli::Solve(const TArgs& args) {
-  const TSolveOptions options = OptionsOf(args);
+  TSolveOptions options = OptionsOf(args);
   const TSolveInput input = InputOf(args);
   const TGameRecord game = GameAtStageStart(ReadStageBytes(input.stageFile));
   const TStageModel model(game);
-  const TSolveResult result = ::Solve(model, options);
+  TSolveResult result;
+  {
+    const TProgressLine progress(options);
+    result = ::Solve(model, options);
+  }
   ReportSpeed(result);
   std::string comments = Figures(fs::path(input.stageFile).filename().string(), options, result, input.start);
   if (result.verdict != TVerdict::Solved) {

@@ -1,13 +1,18 @@
 #include "tools/stage/solver.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <chrono>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 
 #include "motion/motion.h"
+#include "tools/stage/big_array.h"
 #include "tools/stage/state_set.h"
+#include "tools/stage/workers.h"
 
 std::string VerdictText(TVerdict verdict) {
   switch (verdict) {
@@ -22,36 +27,50 @@ std::string VerdictText(TVerdict verdict) {
 
 namespace {
 
-// How a path came to be: the press that started it, after the path it was
-// made on. Entry 0 is the path from the stage's start, with no press.
-struct TPathStart {
-  std::uint32_t parent = 0;
-  std::int32_t pressFrame = -1;
-  std::uint16_t flipSet = 0;
-};
-
 constexpr std::uint16_t NoPress = 0xFFFF;
 
-// A state on a path at some frame.
+// A state on a path at some frame. As a press chance it is a state where a
+// press is allowed, kept for the next number of presses; its frame is that
+// of the group of chances it lies in. Packed: there are tens of millions.
+#pragma pack(push, 4)
 struct TPathHead {
   std::uint64_t key;
   std::uint32_t path;
 };
+#pragma pack(pop)
+static_assert(sizeof(TPathHead) == 12);
 
-// A state where a press is allowed, kept for the next number of presses.
-struct TPressChance {
-  std::uint64_t key;
-  std::uint32_t path;
-  std::int32_t frame;
+// The press chances of one number of presses, frame by frame.
+struct TChances {
+  TBlockArray<TPathHead> heads;
+  struct TGroup {
+    int frame;
+    std::size_t first;
+  };
+  std::vector<TGroup> groups;
+
+  std::size_t End(std::size_t group) const { return group + 1 < groups.size() ? groups[group + 1].first : heads.size(); }
+  void clear() {
+    heads.clear();
+    groups.clear();
+  }
 };
 
 // The state after one step, before it is looked up: on the same path, or on
-// a new one that the press flipSet starts.
+// a new one that the press flipSet starts. Its shard is kept for the
+// look-ups.
 struct TCandidate {
   std::uint64_t key;
   std::uint32_t path;
   std::uint16_t flipSet;
+  std::uint8_t shard;
 };
+static_assert(StateShards <= 256, "a candidate keeps its shard in a byte");
+
+// A candidate as its shard meets it: the state as the shard's slot would
+// hold it (39 bits), whether a press made it, and once looked up whether it
+// was new.
+constexpr std::uint64_t AfterPress = std::uint64_t{1} << 62, Admitted = std::uint64_t{1} << 63;
 
 // A path that reached the goal, possibly with one more press at its end.
 struct TWin {
@@ -61,31 +80,68 @@ struct TWin {
   int goalFrame;
 };
 
+// One piece of a frame's steps: a run of paths and a run of press chances,
+// in the order one thread would take them, and all the piece makes.
+struct TPiece {
+  std::size_t headFirst = 0, headEnd = 0, chanceFirst = 0, chanceEnd = 0;
+  TScratchList<TCandidate> candidates;
+  TScratchList<std::uint64_t> byShard;            // the candidates, shard by shard, each shard in order
+  std::array<std::uint32_t, StateShards + 1> shardFirst{};  // where each shard begins in byShard
+  std::array<std::uint32_t, StateShards> newStates{}, newPaths{};  // admitted, by shard
+  TScratchList<TPathHead> chances;
+  std::vector<TWin> wins;
+  std::uint64_t expanded = 0, steps = 0;
+  bool pressesCut = false;
+  // Where this piece's new states, new paths and chances go.
+  std::size_t nextFirst = 0, startFirst = 0, chanceOut = 0;
+};
+
 class TSearch {
  public:
   TSearch(const TStageModel& model, const TSolveOptions& options)
-      : model_(model), options_(options), sets_(model.FlipSets()) {}
+      : model_(model), options_(options), sets_(model.FlipSets()),
+        workers_(options.threads > 0 ? options.threads : CoreCount()) {}
 
   // The search; Solved when it found wins with the fewest presses.
   TSolveResult Run();
   // Of those wins, the plan to show (see below).
-  std::vector<TPlanPress> Choose() const;
-  std::uint64_t Stored() const { return states_.Size(); }
+  std::vector<TPlanPress> Choose();
+  std::uint64_t Stored() const { return stored_; }
   std::uint64_t Expanded() const { return expanded_; }
   std::uint64_t Steps() const { return steps_; }
   const std::vector<std::uint64_t>& Layers() const { return layers_; }
 
  private:
   bool RunLayer(int presses);
-  void StepFront(int frame, int presses);
-  void StepPresses(const TPressChance& chance);
+  void StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd);
+  void SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd);
+  void StepPiece(TPiece& piece, int presses, bool keepChances);
+  void StepHead(TPiece& piece, const TPathHead& head, int presses, bool keepChances);
+  void StepPresses(TPiece& piece, const TPathHead& chance);
+  void Take(TPiece& piece, std::uint64_t key, std::uint32_t path, std::uint16_t flipSet);
+  void SortByShard(TPiece& piece);
+  void GatherSteps(bool keepChances);
+  void LookUpShard(int shard);
   void Admit();
+  void KeepChances(const TPiece& piece);
+  void WriteNext(TPiece& piece);
   void CutAtFrameLimit();
+  void Report(int presses, bool now);
+  std::size_t Bytes() const;
   std::vector<TPlanPress> PlanOf(const TWin& win) const;
-  bool Full() const { return states_.Size() >= options_.maxStates; }
+  int PressFrameOf(std::uint32_t path) const;
+  bool Full() const { return stored_ >= options_.maxStates; }
   // Enough wins to choose from: later ones take longer but may give the
   // player more time.
   bool Enough() const { return wins_.size() >= static_cast<std::size_t>(options_.candidates); }
+  // Pieces of a frame: for several threads, a few per thread so that a slow
+  // thread holds no one up, none so small that sharing it costs more than
+  // it saves. One thread takes a frame in one piece.
+  std::size_t PiecesFor(std::size_t work) const {
+    if (workers_.Threads() == 1) return 1;
+    constexpr std::size_t LeastWork = 4096;
+    return std::clamp<std::size_t>(work / LeastWork, 1, 4 * static_cast<std::size_t>(workers_.Threads()));
+  }
 
   // The pull table is larger than the caches; a few states ahead, their
   // rows are already on their way.
@@ -100,49 +156,79 @@ class TSearch {
   const TStageModel& model_;
   const TSolveOptions& options_;
   const std::vector<TFlipSet>& sets_;
+  TWorkers workers_;
   TStateSet states_;
-  std::vector<TPathStart> starts_;
-  std::vector<TPathHead> front_, next_;
-  std::vector<TPressChance> chances_, nextChances_;
-  std::vector<TCandidate> candidates_;
+  std::uint64_t stored_ = 0;
+  // How each path came to be: the path it branched from and the press set
+  // that started it; entry 0 is the path from the stage's start. The frame
+  // of the press is that of the group of paths started together.
+  TBlockArray<std::uint32_t> parents_;
+  TBlockArray<std::uint16_t> flipSets_;
+  struct TStartGroup {
+    std::uint32_t first;
+    int frame;
+  };
+  std::vector<TStartGroup> startGroups_;
+  TScratchList<TPathHead> front_, next_;
+  TChances chances_, nextChances_;
+  bool chancesKept_ = false;  // this frame's chances go on to the next number of presses
+  std::vector<TPiece> pieces_;
+  std::size_t pieceCount_ = 0;
   std::vector<TWin> wins_;
   int frame_ = 0;
   bool framesCut_ = false, pressesCut_ = false;
-  std::uint64_t expanded_ = 0, steps_ = 0;
+  std::uint64_t expanded_ = 0, steps_ = 0, framesSearched_ = 0;
   std::vector<std::uint64_t> layers_;
+  std::chrono::steady_clock::time_point lastReport_{};
 };
 
-// One step of every path at this frame. Where a press is allowed the state
-// is kept as a chance for the next number of presses, which branches only
-// if this number of presses finds no win.
-void TSearch::StepFront(int frame, int presses) {
-  for (std::size_t h = 0; h < front_.size(); ++h) {
-    if (h + PullsAhead < front_.size()) PrefetchPulls(front_[h + PullsAhead].key);
-    const TPathHead& head = front_[h];
-    ++expanded_, ++steps_;
-    if (StateWait(head.key) == 0 && !sets_.empty()) {
-      if (presses < options_.maxPresses) {
-        nextChances_.push_back({head.key, head.path, frame});
-      } else {
-        pressesCut_ = true;
-      }
+// Cuts the frame's work into pieces in the order of a single thread: the
+// paths first, each one step, then the press chances, each a step per press
+// set.
+void TSearch::SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd) {
+  const std::size_t perChance = std::max<std::size_t>(sets_.size(), 1);
+  const std::size_t work = heads + (chanceEnd - chanceFirst) * perChance;
+  pieceCount_ = PiecesFor(work);
+  if (pieces_.size() < pieceCount_) pieces_.resize(pieceCount_);
+  auto headAt = [&](std::size_t w) { return std::min(w, heads); };
+  auto chanceAt = [&](std::size_t w) { return chanceFirst + std::min(w <= heads ? 0 : (w - heads + perChance - 1) / perChance, chanceEnd - chanceFirst); };
+  for (std::size_t k = 0; k < pieceCount_; ++k) {
+    const std::size_t from = work * k / pieceCount_, to = work * (k + 1) / pieceCount_;
+    TPiece& piece = pieces_[k];
+    piece.headFirst = headAt(from), piece.headEnd = headAt(to);
+    piece.chanceFirst = chanceAt(from), piece.chanceEnd = k + 1 == pieceCount_ ? chanceEnd : chanceAt(to);
+  }
+}
+
+void TSearch::Take(TPiece& piece, std::uint64_t key, std::uint32_t path, std::uint16_t flipSet) {
+  piece.candidates.push_back({key, path, flipSet, static_cast<std::uint8_t>(PlaceOf(key).shard)});
+}
+
+// One step of a path at this frame. Where a press is allowed the state is
+// kept as a chance for the next number of presses, which branches only if
+// this number of presses finds no win.
+void TSearch::StepHead(TPiece& piece, const TPathHead& head, int presses, bool keepChances) {
+  ++piece.expanded, ++piece.steps;
+  if (StateWait(head.key) == 0 && !sets_.empty()) {
+    if (presses >= options_.maxPresses) {
+      piece.pressesCut = true;
+    } else if (keepChances) {
+      piece.chances.push_back(head);
     }
-    const TPullRow row = model_.PullsAt(StateX(head.key), StateY(head.key));
-    const TPullSum sum = SumPulls(row, StateMask(head.key));
-    const int x = StateX(head.key) + PullX(row, sum), y = StateY(head.key) + PullY(row, sum);
-    switch (model_.ArrivalAt(x, y)) {
-      case TArrival::Goal: wins_.push_back({head.path, -1, 0, frame + 1}); break;
-      case TArrival::Crash: break;
-      case TArrival::InPlay:
-        candidates_.push_back({PackState(x, y, StateMask(head.key), std::max(StateWait(head.key) - 1, 0)), head.path, NoPress});
-        break;
-    }
+  }
+  const TPullRow row = model_.PullsAt(StateX(head.key), StateY(head.key));
+  const TPullSum sum = SumPulls(row, StateMask(head.key));
+  const int x = StateX(head.key) + PullX(row, sum), y = StateY(head.key) + PullY(row, sum);
+  switch (model_.ArrivalAt(x, y)) {
+    case TArrival::Goal: piece.wins.push_back({head.path, -1, 0, frame_ + 1}); break;
+    case TArrival::Crash: break;
+    case TArrival::InPlay: Take(piece, PackState(x, y, StateMask(head.key), std::max(StateWait(head.key) - 1, 0)), head.path, NoPress); break;
   }
 }
 
 // Every press allowed in a state kept by the previous number of presses: a
 // press flips a set of planets, so only the flipped planets' terms change.
-void TSearch::StepPresses(const TPressChance& chance) {
+void TSearch::StepPresses(TPiece& piece, const TPathHead& chance) {
   const int x = StateX(chance.key), y = StateY(chance.key);
   const std::uint32_t mask = StateMask(chance.key);
   const TPullRow row = model_.PullsAt(x, y);
@@ -150,35 +236,153 @@ void TSearch::StepPresses(const TPressChance& chance) {
   for (std::size_t s = 0; s < sets_.size(); ++s) {
     const TPullSum after = FlipPulls(row, before, mask, sets_[s].mask);
     const int nx = x + PullX(row, after), ny = y + PullY(row, after);
-    ++steps_;
+    ++piece.steps;
     const auto set = static_cast<std::uint16_t>(s);
     switch (model_.ArrivalAt(nx, ny)) {
-      case TArrival::Goal: wins_.push_back({chance.path, chance.frame, set, chance.frame + 1}); break;
+      case TArrival::Goal: piece.wins.push_back({chance.path, frame_, set, frame_ + 1}); break;
       case TArrival::Crash: break;
-      case TArrival::InPlay:
-        candidates_.push_back({PackState(nx, ny, mask ^ sets_[s].mask, options_.gap - 1), chance.path, set});
-        break;
+      case TArrival::InPlay: Take(piece, PackState(nx, ny, mask ^ sets_[s].mask, options_.gap - 1), chance.path, set); break;
     }
   }
 }
 
-// Looks the candidates up, the slots of one a few places ahead already on
-// their way from memory; the new ones go on as the next frame's paths. A
-// state that must still wait is dropped when the same ball and flags are
+// Lists the piece's candidates shard by shard, each shard's in their order.
+void TSearch::SortByShard(TPiece& piece) {
+  piece.shardFirst.fill(0);
+  for (const TCandidate& candidate : piece.candidates) ++piece.shardFirst[candidate.shard + 1u];
+  for (int s = 0; s < StateShards; ++s) piece.shardFirst[s + 1u] += piece.shardFirst[static_cast<std::size_t>(s)];
+  std::array<std::uint32_t, StateShards> at;
+  std::copy_n(piece.shardFirst.begin(), StateShards, at.begin());
+  piece.byShard.Lengthen(piece.candidates.size());
+  for (const TCandidate& candidate : piece.candidates) {
+    piece.byShard[at[candidate.shard]++] = TStateShard::SlotOf(PlaceOf(candidate.key)) | (candidate.flipSet != NoPress ? AfterPress : 0);
+  }
+}
+
+void TSearch::StepPiece(TPiece& piece, int presses, bool keepChances) {
+  const std::size_t heads = piece.headEnd - piece.headFirst, chances = piece.chanceEnd - piece.chanceFirst;
+  piece.candidates.Reset(heads + chances * sets_.size());
+  piece.chances.Reset(keepChances ? heads : 0);
+  piece.wins.clear();
+  piece.expanded = piece.steps = 0;
+  piece.pressesCut = false;
+  for (std::size_t h = piece.headFirst; h < piece.headEnd; ++h) {
+    if (h + PullsAhead < piece.headEnd) PrefetchPulls(front_[h + PullsAhead].key);
+    StepHead(piece, front_[h], presses, keepChances);
+  }
+  for (std::size_t c = piece.chanceFirst; c < piece.chanceEnd; ++c) {
+    if (c + PullsAhead < piece.chanceEnd) PrefetchPulls(chances_.heads[c + PullsAhead].key);
+    StepPresses(piece, chances_.heads[c]);
+  }
+  SortByShard(piece);
+}
+
+// The pieces' wins and counts in their order, and room for their chances
+// unless a win was found: then no further number of presses is searched.
+void TSearch::GatherSteps(bool keepChances) {
+  for (std::size_t k = 0; k < pieceCount_; ++k) {
+    const TPiece& piece = pieces_[k];
+    wins_.insert(wins_.end(), piece.wins.begin(), piece.wins.end());
+    expanded_ += piece.expanded, steps_ += piece.steps;
+    pressesCut_ = pressesCut_ || piece.pressesCut;
+  }
+  chancesKept_ = keepChances && wins_.empty();
+  if (!chancesKept_) {
+    nextChances_.clear();
+    return;
+  }
+  const std::size_t first = nextChances_.heads.size();
+  std::size_t end = first;
+  for (std::size_t k = 0; k < pieceCount_; ++k) {
+    pieces_[k].chanceOut = end;
+    end += pieces_[k].chances.size();
+  }
+  if (end == first) return;
+  nextChances_.groups.push_back({frame_, first});
+  nextChances_.heads.resize(end);
+}
+
+void TSearch::KeepChances(const TPiece& piece) {
+  if (!chancesKept_) return;
+  for (std::size_t c = 0; c < piece.chances.size(); ++c) nextChances_.heads[piece.chanceOut + c] = piece.chances[c];
+}
+
+// Looks one shard's candidates up, piece after piece, so the shard meets
+// them in the order one thread would: the first path to a state keeps it.
+// The slots of one a few places ahead are already on their way from memory.
+// A state that must still wait is dropped when the same ball and flags are
 // known with less waiting.
-void TSearch::Admit() {
+void TSearch::LookUpShard(int shard) {
   constexpr std::size_t Ahead = 16;
-  for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    if (i + Ahead < candidates_.size()) states_.Prefetch(candidates_[i + Ahead].key);
-    const TCandidate& candidate = candidates_[i];
-    if (!states_.InsertUnlessWaitedLess(candidate.key)) continue;
+  TStateShard& set = states_.Shard(shard);
+  for (std::size_t k = 0; k < pieceCount_; ++k) {
+    TPiece& piece = pieces_[k];
+    const std::uint32_t first = piece.shardFirst[static_cast<std::size_t>(shard)], end = piece.shardFirst[shard + 1u];
+    std::uint32_t newStates = 0, newPaths = 0;
+    for (std::uint32_t j = first; j < end; ++j) {
+      if (j + Ahead < end) set.Prefetch(piece.byShard[j + Ahead] & ~(AfterPress | Admitted));
+      std::uint64_t& entry = piece.byShard[j];
+      if (!set.InsertUnlessWaitedLess(entry & ~(AfterPress | Admitted))) continue;
+      entry |= Admitted;
+      ++newStates;
+      newPaths += (entry & AfterPress) != 0 ? 1 : 0;
+    }
+    piece.newStates[static_cast<std::size_t>(shard)] = newStates;
+    piece.newPaths[static_cast<std::size_t>(shard)] = newPaths;
+  }
+}
+
+// The new states in the pieces' order become the next frame's paths; a new
+// state after a press starts a new path.
+void TSearch::WriteNext(TPiece& piece) {
+  std::size_t at = piece.nextFirst;
+  std::uint32_t start = static_cast<std::uint32_t>(piece.startFirst);
+  std::array<std::uint32_t, StateShards> looked;
+  std::copy_n(piece.shardFirst.begin(), StateShards, looked.begin());
+  for (const TCandidate& candidate : piece.candidates) {
+    if ((piece.byShard[looked[candidate.shard]++] & Admitted) == 0) continue;
     std::uint32_t path = candidate.path;
     if (candidate.flipSet != NoPress) {
-      starts_.push_back({candidate.path, frame_, candidate.flipSet});
-      path = static_cast<std::uint32_t>(starts_.size() - 1);
+      parents_[start] = candidate.path, flipSets_[start] = candidate.flipSet;
+      path = start++;
     }
-    next_.push_back({candidate.key, path});
+    next_[at++] = {candidate.key, path};
   }
+}
+
+// The frame's candidates into the state set, shard by shard, and the new
+// ones out as the next frame's paths.
+void TSearch::Admit() {
+  if (pieceCount_ > 1) {
+    workers_.Run(StateShards, [&](std::size_t s) { LookUpShard(static_cast<int>(s)); });
+  } else {
+    for (int s = 0; s < StateShards; ++s) LookUpShard(s);
+  }
+  std::size_t states = 0, paths = parents_.size();
+  const std::size_t firstPath = paths;
+  for (std::size_t k = 0; k < pieceCount_; ++k) {
+    TPiece& piece = pieces_[k];
+    piece.nextFirst = states, piece.startFirst = paths;
+    for (int s = 0; s < StateShards; ++s) states += piece.newStates[static_cast<std::size_t>(s)], paths += piece.newPaths[static_cast<std::size_t>(s)];
+  }
+  if (paths > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the search started more paths than it can number");
+  stored_ += states;
+  next_.Lengthen(states);
+  parents_.resize(paths), flipSets_.resize(paths);
+  if (paths > firstPath) startGroups_.push_back({static_cast<std::uint32_t>(firstPath), frame_});
+  workers_.Run(pieceCount_, [&](std::size_t k) {
+    WriteNext(pieces_[k]);
+    KeepChances(pieces_[k]);
+  });
+}
+
+// One frame: every path's step and every press of this frame's chances.
+void TSearch::StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd) {
+  const bool keepChances = wins_.empty();
+  SharePieces(front_.size(), chanceFirst, chanceEnd);
+  workers_.Run(pieceCount_, [&](std::size_t k) { StepPiece(pieces_[k], presses, keepChances); });
+  GatherSteps(keepChances);
+  ++framesSearched_;
 }
 
 // The steps of the last frame allowed lead to states that cannot be searched
@@ -186,8 +390,13 @@ void TSearch::Admit() {
 // sooner, with more presses, is still searched; a new one means the search
 // is not complete.
 void TSearch::CutAtFrameLimit() {
-  for (const TCandidate& candidate : candidates_) {
-    if (!states_.Contains(candidate.key)) framesCut_ = true;
+  for (std::size_t k = 0; k < pieceCount_ && !framesCut_; ++k) {
+    for (const TCandidate& candidate : pieces_[k].candidates) {
+      if (!states_.Contains(candidate.key)) {
+        framesCut_ = true;
+        break;
+      }
+    }
   }
 }
 
@@ -195,60 +404,88 @@ void TSearch::CutAtFrameLimit() {
 // the previous number join at their frame. False when there is nothing left
 // to search at this number of presses or beyond.
 bool TSearch::RunLayer(int presses) {
-  std::size_t chance = 0;
-  frame_ = front_.empty() && !chances_.empty() ? chances_[0].frame : 0;
-  while (!front_.empty() || chance < chances_.size()) {
-    if (front_.empty() && chances_[chance].frame > frame_) frame_ = chances_[chance].frame;
+  std::size_t group = 0;
+  const std::vector<TChances::TGroup>& groups = chances_.groups;
+  frame_ = front_.size() == 0 && !groups.empty() ? groups[0].frame : 0;
+  while (front_.size() != 0 || group < groups.size()) {
+    if (front_.size() == 0 && groups[group].frame > frame_) frame_ = groups[group].frame;
     if (frame_ >= options_.maxFrames) {  // only a seed can start this late
       framesCut_ = true;
       break;
     }
-    candidates_.clear();
-    next_.clear();
-    StepFront(frame_, presses);
-    for (; chance < chances_.size() && chances_[chance].frame == frame_; ++chance) {
-      if (chance + PullsAhead < chances_.size()) PrefetchPulls(chances_[chance + PullsAhead].key);
-      StepPresses(chances_[chance]);
-    }
+    std::size_t chanceFirst = 0, chanceEnd = 0;
+    if (group < groups.size() && groups[group].frame == frame_) chanceFirst = groups[group].first, chanceEnd = chances_.End(group), ++group;
+    StepFrame(presses, chanceFirst, chanceEnd);
     if (frame_ + 1 >= options_.maxFrames) {
+      for (std::size_t k = 0; k < pieceCount_; ++k) KeepChances(pieces_[k]);
       CutAtFrameLimit();
       break;
     }
     Admit();
-    front_.swap(next_);
+    std::swap(front_, next_);
     ++frame_;
+    Report(presses, false);
     if (Full() || Enough()) return false;
   }
-  front_.clear();
-  chances_.swap(nextChances_);
+  front_.Lengthen(0);
+  std::swap(chances_, nextChances_);
   nextChances_.clear();
-  return !chances_.empty();
+  return !chances_.groups.empty();
+}
+
+int TSearch::PressFrameOf(std::uint32_t path) const {
+  const auto after = std::upper_bound(startGroups_.begin(), startGroups_.end(), path,
+                                      [](std::uint32_t p, const TStartGroup& group) { return p < group.first; });
+  return std::prev(after)->frame;
 }
 
 std::vector<TPlanPress> TSearch::PlanOf(const TWin& win) const {
   std::vector<TPlanPress> presses;
   auto add = [&](int frame, int set) {
-    const TFlipSet& flip = sets_[set];
+    const TFlipSet& flip = sets_[static_cast<std::size_t>(set)];
     TPlanPress press;
     press.frame = frame, press.x = flip.x, press.y = flip.y, press.mask = flip.mask, press.margin = flip.margin;
     presses.push_back(press);
   };
   if (win.pressFrame >= 0) add(win.pressFrame, win.flipSet);
-  for (std::uint32_t path = win.path; path != 0; path = starts_[path].parent) add(starts_[path].pressFrame, starts_[path].flipSet);
+  for (std::uint32_t path = win.path; path != 0; path = parents_[path]) add(PressFrameOf(path), flipSets_[path]);
   std::reverse(presses.begin(), presses.end());
   return presses;
 }
 
+std::size_t TSearch::Bytes() const {
+  std::size_t bytes = states_.Bytes() + parents_.Bytes() + flipSets_.Bytes() + chances_.heads.Bytes() + nextChances_.heads.Bytes();
+  return bytes + (front_.size() + next_.size()) * sizeof(TPathHead);
+}
+
+// Tells the caller how far the search has come, at most a few times a second
+// unless now.
+void TSearch::Report(int presses, bool now) {
+  if (!options_.progress) return;
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - lastReport_ < std::chrono::milliseconds(200)) return;
+  lastReport_ = time;
+  TSolveProgress progress;
+  progress.presses = presses, progress.frame = frame_, progress.framesSearched = framesSearched_;
+  progress.statesSearched = expanded_, progress.statesStored = stored_, progress.bytes = Bytes();
+  options_.progress(progress);
+}
+
 TSolveResult TSearch::Run() {
-  starts_.push_back({});
+  parents_.resize(1), flipSets_.resize(1);
+  parents_[0] = 0, flipSets_[0] = NoPress;
+  startGroups_.push_back({0, -1});
   const std::uint64_t start = PackState(0, 0, model_.StartMask(), 0);
   states_.Insert(start);
-  front_.push_back({start, 0});
+  stored_ = 1;
+  front_.Lengthen(1);
+  front_[0] = {start, 0};
   TSolveResult result;
   for (int presses = 0; presses <= options_.maxPresses; ++presses) {
     const std::uint64_t before = expanded_;
     const bool more = RunLayer(presses);
     layers_.push_back(expanded_ - before);
+    Report(presses, true);
     if (!wins_.empty()) {
       result.verdict = TVerdict::Solved;
       return result;
@@ -276,20 +513,28 @@ int WindowSum(const std::vector<TPlanPress>& presses) {
 }
 
 // Of the wins with the fewest presses, the one whose tightest press has the
-// most slack; then the most slack in all; then the earliest goal.
-std::vector<TPlanPress> TSearch::Choose() const {
-  std::vector<TPlanPress> chosen;
-  std::tuple<int, int, int> best{-1, -1, 0};
-  for (const TWin& win : wins_) {
-    std::vector<TPlanPress> plan = PlanOf(win);
-    // For ranking, a moved press must still win soon after the plan itself
-    // would; the chosen plan's windows are measured in the game in full.
-    const int soon = std::min(options_.maxFrames, 2 * win.goalFrame + 100);
-    MeasureWith(plan, options_.maxFrames, options_.windowReach, options_.gap, [&](const std::vector<TPlanPress>& p) { return PlayPlan(model_, p, soon); });
-    const std::tuple<int, int, int> score{SmallestWindow(plan), WindowSum(plan), -win.goalFrame};
-    if (score > best) best = score, chosen = std::move(plan);
+// most slack; then the most slack in all; then the earliest goal; then the
+// first found. The wins are weighed side by side.
+std::vector<TPlanPress> TSearch::Choose() {
+  std::vector<std::vector<TPlanPress>> plans(wins_.size());
+  std::vector<std::tuple<int, int, int>> scores(wins_.size());
+  constexpr std::size_t WinsAPiece = 16;
+  workers_.Run((wins_.size() + WinsAPiece - 1) / WinsAPiece, [&](std::size_t piece) {
+    for (std::size_t w = piece * WinsAPiece; w < std::min(wins_.size(), (piece + 1) * WinsAPiece); ++w) {
+      std::vector<TPlanPress> plan = PlanOf(wins_[w]);
+      // For ranking, a moved press must still win soon after the plan itself
+      // would; the chosen plan's windows are measured in the game in full.
+      const int soon = std::min(options_.maxFrames, 2 * wins_[w].goalFrame + 100);
+      MeasureWith(plan, options_.maxFrames, options_.windowReach, options_.gap, [&](const std::vector<TPlanPress>& p) { return PlayPlan(model_, p, soon); });
+      scores[w] = {SmallestWindow(plan), WindowSum(plan), -wins_[w].goalFrame};
+      plans[w] = std::move(plan);
+    }
+  });
+  std::size_t best = 0;
+  for (std::size_t w = 1; w < wins_.size(); ++w) {
+    if (scores[w] > scores[best]) best = w;
   }
-  return chosen;
+  return wins_.empty() ? std::vector<TPlanPress>{} : std::move(plans[best]);
 }
 
 }  // namespace
@@ -338,6 +583,7 @@ void CheckOptions(const TSolveOptions& options) {
   if (options.maxPresses < 0 || options.maxPresses > 63) throw std::invalid_argument("the press limit must lie in 0 to 63");
   if (options.candidates < 1) throw std::invalid_argument("at least one winning plan must be compared");
   if (options.windowReach < 1) throw std::invalid_argument("windows must be measured at least one frame each way");
+  if (options.threads < 0 || options.threads > MaxThreads) throw std::invalid_argument("the search takes 1 to 1024 threads, or 0 for one a core");
 }
 
 // Press sets are numbered in 16 bits, one number kept for "no press".

@@ -5,11 +5,17 @@
 // the last press, each time at a point that flips one of the stage's press
 // sets (TStageModel::FlipSets). The search runs from the first play frame.
 // A search state is the ball's position, the planets' Attract bits and the
-// frames left before the next press is allowed, packed into 64 bits; a flat
-// open-addressing set remembers every state once. The search goes by the
-// number of presses: all that can happen with no press, then with one, and
-// so on. Within one number of presses the ball's paths run side by side,
+// frames left before the next press is allowed, packed into 64 bits; a
+// sharded open-addressing set remembers every state once. The search goes by
+// the number of presses: all that can happen with no press, then with one,
+// and so on. Within one number of presses the ball's paths run side by side,
 // frame by frame, so the first path to a state is also the earliest.
+//
+// Each frame is shared out among threads: first the steps, in pieces of the
+// paths in their order; then the look-ups, one shard of the state set at a
+// time, each shard taking its states in the paths' order. So every state
+// meets the set exactly as it would with one thread, and the plans, the
+// figures and the replays are the same whatever the number of threads.
 //
 // A state seen again is not searched again, so when every path has ended in
 // a crash, a goal or a state seen before, the stage is proven unwinnable at
@@ -20,10 +26,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tools/stage/stage_model.h"
+
+// How far a search has come.
+struct TSolveProgress {
+  int presses = 0;                   // the number of presses being searched
+  int frame = 0;                     // the play frame reached with that many
+  std::uint64_t framesSearched = 0;  // frames stepped, over every number of presses
+  std::uint64_t statesSearched = 0;
+  std::uint64_t statesStored = 0;
+  std::size_t bytes = 0;             // what the search's own tables hold
+};
 
 struct TSolveOptions {
   int gap = 4;                       // frames between two presses, at least 1
@@ -32,6 +49,9 @@ struct TSolveOptions {
   std::uint64_t maxStates = 100'000'000;
   int candidates = 10000;            // winning press plans whose windows are compared
   int windowReach = 60;              // frames a window is measured each way from its press
+  int threads = 0;                   // threads that search; 0: one per core
+  // Called now and then while searching, on the searching thread.
+  std::function<void(const TSolveProgress&)> progress;
 };
 
 // A press during play: before play frame `frame` (0 is the first pull step),

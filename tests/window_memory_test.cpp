@@ -1,0 +1,118 @@
+// The client area as a view of memory that a window system reads: every
+// canvas operation on a bitmap kept in RGB order, with rows further apart
+// than its width, gives the same picture as on a plain bitmap, stores each
+// pixel with red and blue swapped and leaves the memory between rows alone.
+// Also the scale factor a desktop setting gives on a screen of a given size.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/sdl_present.h"
+
+namespace {
+
+constexpr int kWidth = 60, kHeight = 40, kStride = 67;
+constexpr TColor kGap = 0xDEADBE;  // the memory between one row's end and the next row
+
+// A picture through every operation that can reach the client area, and
+// text, which the client area never gets but a view must not break.
+void DrawEverything(TBitmap& target, const TBitmap& picture) {
+  TCanvas& canvas = target.Canvas();
+  canvas.Pen.Color = clBtnFace;
+  canvas.Brush.Color = clBtnFace;
+  canvas.Rectangle(0, 0, kWidth, kHeight);  // the window colour, wall to wall
+  canvas.Draw(3, 2, picture);
+  canvas.Pen.Color = clRed;
+  canvas.Brush.Color = clBlack;
+  canvas.Rectangle(-5, 30, 12, 50);  // cut by the edges
+  canvas.Rectangle(40, 5, 50, 9);    // narrow
+  canvas.Pen.Color = clLime;
+  canvas.Ellipse(20, 10, 45, 33);
+  canvas.Font.Size = 10;
+  canvas.Font.Color = clYellow;
+  canvas.TextOut(30, 25, "Stage1");
+}
+
+// A 25 x 20 picture in which no two pixels share a colour.
+void PaintPicture(TBitmap& picture) {
+  picture.SetSize(25, 20);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      picture.Scanline(y)[x] = static_cast<TColor>(x * 9) | static_cast<TColor>(y * 11) << 8 | 0x400000;
+    }
+  }
+}
+
+TEST(WindowMemory, AnRgbViewWithWideRowsShowsWhatAPlainBitmapShows) {
+  TBitmap picture;
+  PaintPicture(picture);
+  TBitmap plain(kWidth, kHeight);
+  DrawEverything(plain, picture);
+
+  std::vector<TColor> memory(static_cast<std::size_t>(kStride) * kHeight, kGap);
+  TBitmap view;
+  view.UseExternalPixels(memory.data(), kWidth, kHeight, kStride, TPixelOrder::RGB);
+  EXPECT_EQ(view.TakeDirty(), (TRect{0, 0, kWidth, kHeight}));
+  DrawEverything(view, picture);
+
+  int wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kStride; ++x) {
+      const TColor stored = memory[static_cast<std::size_t>(y) * kStride + x];
+      const TColor expected = x < kWidth ? SwapRedBlue(plain.Pixel(x, y)) : kGap;
+      if (stored != expected || (x < kWidth && view.Pixel(x, y) != plain.Pixel(x, y))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels that differ from the plain bitmap's, or memory between rows touched";
+}
+
+// The copy of every frame: the game's buffer (BGR) to the client area (RGB),
+// and back, as a picture test reads the client area.
+TEST(WindowMemory, DrawConvertsBetweenOrdersBothWays) {
+  TBitmap picture;
+  PaintPicture(picture);
+  std::vector<TColor> memory(static_cast<std::size_t>(kStride) * kHeight, kGap);
+  TBitmap view;
+  view.UseExternalPixels(memory.data(), kWidth, kHeight, kStride, TPixelOrder::RGB);
+  view.Canvas().Draw(-1, 0, picture);  // cut on the left: runs of every length mod 4
+  TBitmap back(kWidth, kHeight);
+  back.Canvas().Draw(0, 0, view);
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 1; x < picture.Width(); ++x) {
+      ASSERT_EQ(view.Pixel(x - 1, y), picture.Pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(memory[static_cast<std::size_t>(y) * kStride + x - 1], SwapRedBlue(picture.Pixel(x, y)));
+      ASSERT_EQ(back.Scanline(y)[x - 1], picture.Pixel(x, y));
+    }
+  }
+}
+
+TEST(WindowMemory, AResizeGoesBackToMemoryOfItsOwn) {
+  std::vector<TColor> memory(static_cast<std::size_t>(kStride) * kHeight, kGap);
+  TBitmap view;
+  view.UseExternalPixels(memory.data(), kWidth, kHeight, kStride, TPixelOrder::RGB);
+  view.SetSize(10, 10);
+  view.Canvas().Pen.Color = clRed;
+  view.Canvas().Rectangle(0, 0, 10, 10);
+  EXPECT_EQ(view.Order(), TPixelOrder::BGR);
+  EXPECT_EQ(view.Stride(), 10);
+  EXPECT_EQ(view.Scanline(0)[0], clRed);
+  EXPECT_EQ(memory[0], kGap);
+}
+
+// The 450 x 450 window on screens of several sizes.
+TEST(DesktopScale, TheLargestFactorThatFitsTheScreen) {
+  struct TCase {
+    int wanted, usableWidth, usableHeight, expected;
+  };
+  const TCase cases[] = {
+      {1, 1920, 1080, 1}, {2, 1920, 1080, 2}, {3, 1920, 1080, 2}, {3, 1350, 1350, 3}, {3, 1349, 1350, 2},
+      {2, 899, 2000, 1},  {2, 640, 480, 1},   {0, 1920, 1080, 1}, {-4, 1920, 1080, 1}, {99, 8000, 8000, 8},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(FittingScale(c.wanted, 450, 450, c.usableWidth, c.usableHeight), c.expected)
+        << "wanted " << c.wanted << " on " << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
+}  // namespace
