@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stage tool from its command line: bad input gets a clear message and
 # exit 1, a hopeless stage exit 2, and on a shipped stage dump, build, solve
-# (also after a replay of the stage before) and preview do their job.
+# and rate (also after a replay of the stage before), preview and curve do
+# their job.
 #
 #   stage_tool_cli.sh KELVARO_STAGE DATA_DIR
 set -u
@@ -95,4 +96,38 @@ expect 1 "$tool" preview "$data/St2.txt" --replay nobk/title.replay -o nobk.png
 said "the replay shows an error box" err
 expect 1 "$tool" finish stage2.replay
 said "does not end with the last stage cleared" err
+
+# The most forgiving plan, rated and played through the game form, and the
+# next stage's after it, started from the plan of a replay as well.
+expect 0 "$tool" rate "$data/St2.txt" -o rated1.replay
+said "^# chance of clearing: 100.00 % (exact: 3 of 3 landings)" rated1.replay
+said "^# narrowest window" rated1.replay
+said "played through the game form" rated1.replay
+said "^expect stage 0" rated1.replay
+expect 0 "$tool" rate --after rated1.replay --from stage2.replay -o rated2.replay
+said "from the fewest-press plan and the plan of stage2.replay" rated2.replay
+said "^expect stage 1" rated2.replay
+expect 2 "$tool" rate hopeless.txt
+said "proven unwinnable" out
+expect 1 "$tool" rate "$data/St2.txt" --fewest maybe
+said "--fewest takes yes or no" err
+expect 1 "$tool" rate "$data/St2.txt" --from missing.replay
+said "missing.replay" err
+expect 1 "$tool" rate "$data/St2.txt" --from nobk/title.replay
+said "names no press of a plan" err
+expect 1 "$tool" rate "$data/St2.txt" --fewest no --from stage2.replay
+said "no plan to start from clears the stage" err
+expect 1 "$tool" rate "$data/St2.txt" --samples 0
+said "--samples takes a whole number" err
+
+# The difficulty curve: a PNG of the chances given, nothing for bad ones.
+expect 0 "$tool" curve 100 92.5 80 -o curve.png
+[ "$(head -c 8 curve.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "curve.png is not a PNG"
+expect 1 "$tool" curve 100 120 -o bad.png
+said "not '120'" err
+expect 1 "$tool" curve 100 -5 -o bad.png
+said "unknown option -5" err
+expect 1 "$tool" curve -o bad.png
+said "curve takes the chance of each stage" err
+[ ! -e bad.png ] || fail "a curve was drawn from bad chances"
 echo "the stage tool's command line works"

@@ -12,7 +12,7 @@ build=$(cd "$1" && pwd)
 whole=$root/tests/replays/stages/whole_game.replay
 shots=(
   "title=$whole@1"
-  "play=$whole@400"   # stage 3, the ball on its way to the goal
+  "play=$whole@430"   # stage 3, the ball on its way to the goal
   "crash=$root/tools/screenshots/crash.replay"
   "closing=$whole"
 )

@@ -86,5 +86,7 @@ int Build(const TArgs& args);
 int Solve(const TArgs& args);
 int Finish(const TArgs& args);
 int Preview(const TArgs& args);
+int Rate(const TArgs& args);
+int Curve(const TArgs& args);
 
 }  // namespace cli

@@ -26,6 +26,11 @@ const char* const Usage =
     "                       [-o OUT.replay]\n"
     "       kelvaro-stage finish PREFIX.replay [--data DIR] [-o OUT.replay]\n"
     "       kelvaro-stage preview FILE [--replay R] [--stage N] -o OUT.png\n"
+    "       kelvaro-stage rate [FILE] [--after PREFIX.replay] [--gap N] [--max-frames N]\n"
+    "                      [--max-states N] [--max-presses N] [--shift N] [--max-moves N]\n"
+    "                      [--samples N] [--seed N] [--fewest yes|no] [--from R.replay]\n"
+    "                      [--data DIR] [-o OUT.replay]\n"
+    "       kelvaro-stage curve PERCENT... -o OUT.png\n"
     "\n"
     "dump     the stage file as text, its oddities as comments\n"
     "build    the text back to a 592-byte stage file\n"
@@ -34,7 +39,12 @@ const char* const Usage =
     "         before it first; --threads searches on that many cores (all of them);\n"
     "         on a terminal it shows its progress. Exit 2: proven unwinnable; 3: gave up at a limit\n"
     "finish   the replay after the last stage, on to the closing screen\n"
-    "preview  the stage as the game draws it, with the ball's path of a replay\n";
+    "preview  the stage as the game draws it, with the ball's path of a replay\n"
+    "rate     the most forgiving plan found, as a replay like solve's: its chance of clearing\n"
+    "         when each press lands on its frame or one frame early or late (exact, or from\n"
+    "         --samples seeded draws with its error bar), and each press's window; the search\n"
+    "         starts from the fewest-press plan and the plan --from names (a solve or rate replay)\n"
+    "curve    the difficulty curve, the chance of clearing stage 1, 2, ... as a PNG plot\n";
 
 }  // namespace
 
@@ -71,6 +81,11 @@ int main(int argc, char** argv) {
       return Solve(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--threads", "--data", "-o"}));
     }
     if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
+    if (command == "rate") {
+      return Rate(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
+                                        "--samples", "--seed", "--fewest", "--from", "--data", "-o"}));
+    }
+    if (command == "curve") return Curve(TArgs(argc, argv, 2, {"-o"}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));
     throw TUsageError("unknown command '" + command + "'");
   } catch (const TUsageError& error) {

@@ -9,11 +9,19 @@
 namespace {
 
 void PutPixel(TBitmap& picture, int x, int y, TColor colour) {
-  if (x < 0 || y < 0 || x >= FieldWidth || y >= FieldHeight) return;
+  if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height()) return;
   picture.Scanline(y)[x] = colour;
 }
 
-// Every pixel of the segment, both ends included (Bresenham).
+void DrawCross(TBitmap& picture, int x, int y, TColor colour) {
+  for (int k = -4; k <= 4; ++k) {
+    PutPixel(picture, x + k, y + k, colour);
+    PutPixel(picture, x + k, y - k, colour);
+  }
+}
+
+}  // namespace
+
 void DrawSegment(TBitmap& picture, int x0, int y0, int x1, int y1, TColor colour) {
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -26,15 +34,6 @@ void DrawSegment(TBitmap& picture, int x0, int y0, int x1, int y1, TColor colour
     if (twice <= dx) error += dx, y0 += sy;
   }
 }
-
-void DrawCross(TBitmap& picture, int x, int y, TColor colour) {
-  for (int k = -4; k <= 4; ++k) {
-    PutPixel(picture, x + k, y + k, colour);
-    PutPixel(picture, x + k, y - k, colour);
-  }
-}
-
-}  // namespace
 
 void DrawPreview(TBitmap& picture, const TGameRecord& start, int stageIndex,
                  const std::vector<std::pair<int, int>>& path, const std::vector<TPreviewPress>& presses) {

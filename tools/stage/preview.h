@@ -25,3 +25,6 @@ constexpr TColor PressColour = 0x00FFFF;  // yellow
 void DrawPreview(TBitmap& picture, const TGameRecord& start, int stageIndex,
                  const std::vector<std::pair<int, int>>& path, const std::vector<TPreviewPress>& presses);
 
+// Every pixel of the segment that lies on the picture, both ends included
+// (Bresenham).
+void DrawSegment(TBitmap& picture, int x0, int y0, int x1, int y1, TColor colour);
