@@ -214,11 +214,6 @@ void TSdlInput::Wait() {
   }
 }
 
-void TSdlInput::Pause(int milliseconds) {
-  SDL_Delay(static_cast<Uint32>(std::max(milliseconds, 0)));
-  TakeDelivered();
-}
-
 void TSdlInput::PauseUntil(std::chrono::steady_clock::time_point end) {
   std::this_thread::sleep_until(end);
   TakeDelivered();

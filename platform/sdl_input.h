@@ -33,13 +33,11 @@ class TSdlInput {
   // The backend's WaitEvent: returns once an event waits or a quit request
   // came, whichever way it came.
   void Wait();
-  // The backend's Sleep: the frame's pause, after which what the window
-  // system sent meanwhile is taken in at once (queued, not handled: presses
-  // are still handled between frames), before the frame's present makes a
-  // round trip to the X server, which would read all of it into Xlib's
-  // queue in one piece.
-  void Pause(int milliseconds);
-  // The same pause, ending at `end`.
+  // The backend's Sleep: the frame's pause, until `end`, after which what
+  // the window system sent meanwhile is taken in at once (queued, not
+  // handled: presses are still handled between frames), before the frame's
+  // present makes a round trip to the X server, which would read all of it
+  // into Xlib's queue in one piece.
   void PauseUntil(std::chrono::steady_clock::time_point end);
   // Called when the client area lost its picture on the screen (SDL made the
   // window surface anew): a repaint request waits as after an uncovering.
