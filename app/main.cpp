@@ -1,5 +1,4 @@
 // The program entry: the real window on SDL, then the game's own start-up.
-#include <cstdio>
 #include <exception>
 
 #include "app/kelvaro.h"
@@ -14,7 +13,7 @@ int main() {
     application.Run();
   } catch (const std::exception& error) {
     // Only a window system that cannot open a window ends up here.
-    std::fprintf(stderr, "Kelvaro: %s\n", error.what());
+    ReportStartFailure(error.what());
     return 1;
   }
   return 0;

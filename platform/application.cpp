@@ -1,7 +1,5 @@
 #include "platform/application.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <string>
 
@@ -147,7 +145,7 @@ std::string ErrorBoxText(const std::string& message) {
 }
 
 std::string ApplicationTitle(const std::string& programPath) {
-  std::string name = programPath.substr(programPath.find_last_of('/') + 1);
+  std::string name = programPath.substr(programPath.find_last_of(FolderSeparators()) + 1);
   name = name.substr(0, name.find('.'));
   std::size_t first = 1;
   while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;
@@ -155,11 +153,4 @@ std::string ApplicationTitle(const std::string& programPath) {
     if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
   }
   return name;
-}
-
-std::string ProgramFilePath() {
-  char path[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return "kelvaro";
-  return std::string(path, static_cast<std::size_t>(length));
 }

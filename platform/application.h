@@ -69,10 +69,14 @@ class TApplication : public TObject {
 // The error display's text: the message, with "." appended when it is not
 // empty and its last byte sorts after ".".
 std::string ErrorBoxText(const std::string& message);
-// The application title for a program file path.
+// The application title for a program file path: its name after the last
+// of the system's FolderSeparators.
 std::string ApplicationTitle(const std::string& programPath);
-// The path of the running program file.
+// The path of the running program file, in UTF-8 (program_file_*.cpp).
 std::string ProgramFilePath();
+// The characters that end a folder's name in a path: "/" on Linux, "\" and
+// "/" on Windows (program_file_*.cpp).
+const char* FolderSeparators();
 
 // The one application object of the program (set by TApplication's
 // constructor), as the form's handlers reach it.

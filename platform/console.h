@@ -1,7 +1,7 @@
 // What a command-line tool asks of the system about itself: whether its
 // error stream is a terminal a person watches, and how much memory it holds.
 // The stage tool shows a search's progress only to a person. Each system
-// has its own implementation (console_posix.cpp).
+// has its own implementation (console_posix.cpp, console_win32.cpp).
 #pragma once
 
 #include <cstddef>

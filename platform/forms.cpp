@@ -12,7 +12,7 @@ TForm::~TForm() = default;
 void TForm::InsertControl(TControl& control) { controls_.push_back(&control); }
 
 void TForm::BuildWindow(TBackend& backend) {
-  backend.CreateWindow({Caption, Left, Top, ClientWidth, ClientHeight, Icon32, Icon16});
+  backend.CreateGameWindow({Caption, Left, Top, ClientWidth, ClientHeight, Icon32, Icon16});
   outer_ = backend.OuterSize();
   client_.SetSize(ClientWidth, ClientHeight);
   backend.AdoptClientArea(client_);

@@ -37,7 +37,7 @@ class THeadlessBackend : public TBackend {
   void PushRelease(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);
   void PushQuit();
 
-  void CreateWindow(const TWindowDescription& description) override;
+  void CreateGameWindow(const TWindowDescription& description) override;
   TSize OuterSize() override;
   void ShowWindow() override;
   bool PollEvent(TPlatformEvent& event) override;

@@ -5,7 +5,6 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/application.h"
 #include "platform/error_box_x11.h"
 #include "platform/errors.h"
 #include "platform/sdl_input.h"
+#include "platform/sdl_system.h"
 #include "platform/sdl_present.h"
 #include "platform/text.h"
 #include "platform/window_hints_x11.h"
@@ -46,9 +47,7 @@ std::string NoDisplayReason(const char* askedDriver) {
     return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
            SDL_GetError() + ")";
   }
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return "DISPLAY is not set";
-  return std::string("cannot open the X display \"") + display + "\"";
+  return NoWindowSystemReason();
 }
 
 // Only a real window system will do: X11, or Wayland where a Wayland display
@@ -68,10 +67,7 @@ void StartVideo() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked == '\0') asked = nullptr;
-  if (asked == nullptr) {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
-  }
+  if (asked == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, SystemVideoDrivers().c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
   if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
     std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
@@ -90,17 +86,17 @@ struct TSdlBackend::TImpl {
   bool textPrepared = false;  // by the first frame's pause, see Sleep
 };
 
-// The kernel may let a sleep overrun by its timer slack (50 us by default);
-// the frame's 50 ms pause is the game's pacing, so ask for the least slack.
-TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
+// The frame's 50 ms pause is the game's pacing: the system is asked to keep it exact.
+TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { BeginPreciseSleep(); }
 
 TSdlBackend::~TSdlBackend() {
   if (impl_->window != nullptr) SDL_DestroyWindow(impl_->window);
   if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
+  EndPreciseSleep();
 }
 
-void TSdlBackend::CreateWindow(const TWindowDescription& description) {
+void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   if (!impl_->videoStarted) {
     StartVideo();
     impl_->videoStarted = true;
@@ -113,6 +109,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
                                    description.clientWidth, description.clientHeight,
                                    SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
+  PlaceOuterCorner(impl_->window, description.left, description.top);
   impl_->shown = false;
   impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
                         description.top);
@@ -132,6 +129,7 @@ void TSdlBackend::CreateWindow(const TWindowDescription& description) {
 TSize TSdlBackend::OuterSize() {
   TSize size;
   if (impl_->window == nullptr) return size;
+  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) return *outer;
   SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
@@ -205,4 +203,9 @@ void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& te
     input.EndBox();
   }
   if (end == TErrorBoxEnd::NotShown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+void ReportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "Kelvaro: %s\n", text.c_str());
+  ShowStartFailureBox(ApplicationTitle(ProgramFilePath()), text);
 }

@@ -2,15 +2,21 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "backend.h"
+
+// Called by the program entry when the window system could not be started
+// at all: tells the player where the player will see it (standard error;
+// on Windows, which gives a window program no console, a message box too).
+void ReportStartFailure(const std::string& text);
 
 class TSdlBackend : public TBackend {
  public:
   TSdlBackend();
   ~TSdlBackend() override;
 
-  void CreateWindow(const TWindowDescription& description) override;
+  void CreateGameWindow(const TWindowDescription& description) override;
   TSize OuterSize() override;
   void AdoptClientArea(TBitmap& client) override;
   void ShowWindow() override;

@@ -5,7 +5,6 @@
 #include "platform/sdl_input.h"
 
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +14,7 @@
 
 #include "platform/sdl_input_x11.h"
 #include "platform/sdl_present.h"
+#include "platform/sdl_system.h"
 
 namespace {
 
@@ -22,18 +22,6 @@ namespace {
 volatile std::sig_atomic_t quitSignalled = 0;
 
 extern "C" void OnQuitSignal(int) { quitSignalled = 1; }
-
-// A signal the program was started with ignored (SIGINT of a job started in
-// the background) stays ignored, as the one who started it asked.
-void CatchQuitSignal(int signal) {
-  struct sigaction current {};
-  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
 
 // How long a wait for events sleeps at most before it looks at the queue
 // and the quit flag again: SDL's own wait returns neither for a signal nor
@@ -188,8 +176,7 @@ void TSdlInput::Start(SDL_Window* window, int scale) {
   SDL_StopTextInput();
   SDL_SetEventFilter(TakeEvent, this);
   SDL_FilterEvents(TakeEvent, this);  // what came while the window was made
-  CatchQuitSignal(SIGTERM);
-  CatchQuitSignal(SIGINT);
+  CatchQuitSignals(OnQuitSignal);
 }
 
 TSdlInput::~TSdlInput() {

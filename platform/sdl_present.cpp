@@ -28,7 +28,7 @@ int ScaleFromEnvironment() {
 
 // The value of "Xft.dpi:" in the resource string the X server keeps for the
 // desktop (xrdb's), 0 when it names none.
-double XftDpi(std::string_view resources) {
+[[maybe_unused]] double XftDpi(std::string_view resources) {  // used only with X11
   constexpr std::string_view kName = "Xft.dpi:";
   for (std::size_t at = 0; at < resources.size();) {
     const std::size_t end = std::min(resources.find('\n', at), resources.size());

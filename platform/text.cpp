@@ -1,6 +1,7 @@
-// Text on the canvas: fontconfig finds the game's proportional gothic face
-// (or, without one, the best face there is, or none), FreeType rasterises
-// each glyph once per pixel size from the face file read into memory, and
+// Text on the canvas: the system's font lookup (font_face.h) names the faces
+// there are, the game's proportional gothic first; the first one whose bytes
+// open becomes the face (or none), FreeType rasterises each glyph once per
+// pixel size from the face's bytes held in memory, and
 // TextOut fills the cell box with the brush colour and blends the kept glyph
 // images into it.
 // A frame that repeats last frame's texts makes no FreeType call and
@@ -8,15 +9,10 @@
 // first use; like all drawing it runs on the GUI thread only.
 #include "platform/text.h"
 
-#include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/font_face.h"
 #include "platform/graphics.h"
 
 int FontPixelHeight(int points) {
@@ -78,10 +75,6 @@ char32_t NextCodepoint(std::string_view utf8, std::size_t& pos) {
 
 namespace {
 
-// Families tried in order; the first installed one is the game's face. The
-// Windows face comes first under both its names, then its Debian stand-in.
-constexpr const char* kWantedFamilies[] = {"MS PGothic", "ＭＳ Ｐゴシック", "IPAPGothic"};
-
 // The largest em the engine rasterises: far above any caption, and it keeps
 // a wild font size from asking FreeType for glyphs of gigabytes.
 constexpr int kLargestEm = 1024;
@@ -90,157 +83,14 @@ constexpr int kLargestEm = 1024;
 // rasterised again as needed; the game's own texts need well under 1 MB.
 constexpr std::size_t kGlyphCacheBytes = 32u << 20;
 
-// A face file larger than this is not read: the largest CJK collections
-// are a few tens of megabytes.
-constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
-
-constexpr const char* kFacePackage = "fonts-ipafont-gothic";
-
 std::size_t glyphsRasterised = 0;
 
-struct FacePattern {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-struct FontSet {
-  void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
-};
 struct FreeTypeLibrary {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
 };
 struct FreeTypeFace {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
-using PatternPtr = std::unique_ptr<FcPattern, FacePattern>;
-
-// Where fontconfig says a face lives, and the family it goes by.
-struct FaceFile {
-  std::string path;
-  int index = 0;
-  std::string family;
-  bool gameFace = true;  // one with Japanese glyphs, as the texts need
-};
-
-const FcChar8* FcText(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
-
-bool HasFamily(const FcPattern* font, const char* family) {
-  FcChar8* name = nullptr;
-  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-    if (FcStrCmpIgnoreCase(name, FcText(family)) == 0) return true;
-  }
-  return false;
-}
-
-std::optional<FaceFile> FaceFileOf(const FcPattern* font, std::string family) {
-  FcChar8* path = nullptr;
-  if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) return std::nullopt;
-  int index = 0;
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  return FaceFile{reinterpret_cast<const char*>(path), index, std::move(family), true};
-}
-
-PatternPtr QueryPattern(const char* family, bool japanese) {
-  PatternPtr pattern(FcPatternCreate());
-  if (!pattern) return pattern;
-  FcPatternAddString(pattern.get(), FC_FAMILY, FcText(family));
-  if (japanese) FcPatternAddString(pattern.get(), FC_LANG, FcText("ja"));
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-  FcDefaultSubstitute(pattern.get());
-  return pattern;
-}
-
-// fontconfig always answers with its nearest face; only a face that really
-// carries the family asked for counts (asking for "MS PGothic" must not end
-// in the monospaced IPAGothic).
-std::optional<FaceFile> FindFamily(const char* family) {
-  const PatternPtr pattern = QueryPattern(family, false);
-  if (!pattern) return std::nullopt;
-  FcResult result = FcResultNoMatch;
-  const PatternPtr font(FcFontMatch(nullptr, pattern.get(), &result));
-  if (!font || !HasFamily(font.get(), family)) return std::nullopt;
-  return FaceFileOf(font.get(), family);
-}
-
-bool SuitsJapanese(const FcPattern* font, bool proportionalOnly) {
-  FcLangSet* languages = nullptr;
-  if (FcPatternGetLangSet(font, FC_LANG, 0, &languages) != FcResultMatch) return false;
-  if (FcLangSetHasLang(languages, FcText("ja")) != FcLangEqual) return false;
-  int spacing = FC_PROPORTIONAL;
-  FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
-  return !proportionalOnly || spacing == FC_PROPORTIONAL;
-}
-
-bool IsScalable(const FcPattern* font) {
-  FcBool scalable = FcFalse;
-  return FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable == FcTrue;
-}
-
-// Appends the faces of `fonts` that pass `suits`, in fontconfig's order.
-template <class Suits>
-void AppendFaces(const FcFontSet& fonts, Suits suits, bool gameFace, std::vector<FaceFile>& faces) {
-  for (int i = 0; i < fonts.nfont; ++i) {
-    const FcPattern* font = fonts.fonts[i];
-    FcChar8* family = nullptr;
-    if (!suits(font)) continue;
-    if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-    if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) {
-      file->gameFace = gameFace;
-      faces.push_back(*file);
-    }
-  }
-}
-
-// After the wanted families: any face with Japanese glyphs, proportional
-// ones first (each serves the game), then any scalable face at all, in
-// fontconfig's order for a Japanese sans-serif, which draws the Latin
-// captions and shows its missing-glyph shape for the Japanese ones.
-void AppendOtherFaces(std::vector<FaceFile>& faces) {
-  const PatternPtr pattern = QueryPattern("sans-serif", true);
-  if (!pattern) return;
-  FcResult result = FcResultNoMatch;
-  const std::unique_ptr<FcFontSet, FontSet> fonts(
-      FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
-  if (!fonts) return;
-  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, true); }, true, faces);
-  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, false); }, true, faces);
-  AppendFaces(*fonts, IsScalable, false, faces);
-}
-
-// Every face the game could draw with, the best first; empty when
-// fontconfig cannot start or knows no face.
-std::vector<FaceFile> CandidateFaces() {
-  std::vector<FaceFile> faces;
-  if (!FcInit()) return faces;
-  for (const char* family : kWantedFamilies) {
-    if (auto file = FindFamily(family)) faces.push_back(*file);
-  }
-  AppendOtherFaces(faces);
-  return faces;
-}
-
-// The whole face file, read once: FreeType then never goes back to the
-// disk, so a face file changed, cut short or removed while the game runs
-// cannot reach it. Empty when the file cannot be read or is no regular file.
-std::vector<FT_Byte> ReadFaceFile(const std::string& path) {
-  std::vector<FT_Byte> bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= kLargestFaceFile) {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);  // a file cut short meanwhile fails to open below
-  }
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 namespace {
@@ -319,7 +169,7 @@ class FontEngine {
 
  private:
   FontEngine();
-  bool Open(const FaceFile& file);
+  bool Open(TFaceSource& source);
   void ReportFace() const;
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
@@ -341,30 +191,30 @@ FontEngine& FontEngine::Instance() {
   return engine;
 }
 
-// The first candidate whose file reads and opens becomes the face.
+// The first candidate whose bytes read and open becomes the face.
 FontEngine::FontEngine() {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) == 0) {
     library_.reset(library);
-    for (const FaceFile& file : CandidateFaces()) {
-      if (Open(file)) break;
+    for (TFaceSource& source : CandidateFaces()) {
+      if (Open(source)) break;
     }
   }
   ReportFace();
 }
 
-bool FontEngine::Open(const FaceFile& file) {
-  std::vector<FT_Byte> bytes = ReadFaceFile(file.path);
+bool FontEngine::Open(TFaceSource& source) {
+  std::vector<FT_Byte> bytes = source.data.empty() ? ReadFaceFile(source.path) : std::move(source.data);
   if (bytes.empty()) return false;
   FT_Face face = nullptr;
-  if (FT_New_Memory_Face(library_.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), file.index, &face) != 0) {
+  if (FT_New_Memory_Face(library_.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), source.index, &face) != 0) {
     return false;
   }
   faceBytes_ = std::move(bytes);  // moving a vector keeps its buffer where FreeType reads it
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-  family_ = file.family;
-  gameFace_ = file.gameFace;
+  family_ = source.family;
+  gameFace_ = source.gameFace;
   return true;
 }
 
@@ -374,13 +224,12 @@ void FontEngine::ReportFace() const {
   if (face_) {
     std::fprintf(stderr,
                  "Kelvaro: no Japanese gothic font is installed; the texts are drawn in \"%s\", "
-                 "Japanese characters as its missing-glyph shape. The package %s gives the game's face.\n",
-                 family_.c_str(), kFacePackage);
+                 "Japanese characters as its missing-glyph shape. %s\n",
+                 family_.c_str(), kGameFaceAdvice);
   } else {
     std::fprintf(stderr,
-                 "Kelvaro: no font is installed; the texts show as their empty boxes. "
-                 "The package %s gives the game's face.\n",
-                 kFacePackage);
+                 "Kelvaro: no font is installed; the texts show as their empty boxes. %s\n",
+                 kGameFaceAdvice);
   }
 }
 

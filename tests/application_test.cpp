@@ -38,6 +38,23 @@ TEST(ApplicationTitle, FileNameCutAtFirstDotWithTheRestLowered) {
   for (const auto& [path, expected] : cases) EXPECT_EQ(ApplicationTitle(path), expected) << path;
 }
 
+// On Windows a folder's name ends at "\" as well as at "/"; on Linux a
+// backslash is a character of the name like any other.
+TEST(ApplicationTitle, FoldersEndAtTheSystemsSeparators) {
+  const std::pair<std::string, std::string> cases[] = {
+#ifdef _WIN32
+      {"C:\\Games\\Kelvaro.exe", "Kelvaro"},
+      {"C:\\Games/KELVARO.EXE", "Kelvaro"},
+      {"\\\\server\\share\\Kel.Varo.exe", "Kel"},
+      {"C:\\ゲーム\\Kelvaro.exe", "Kelvaro"},
+#else
+      {"C:\\Games\\Kelvaro.exe", "C:\\games\\kelvaro"},
+      {"/opt/Back\\Slash", "Back\\slash"},
+#endif
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(ApplicationTitle(path), expected) << path;
+}
+
 // A form with one paint box that records the presses it gets and can be told
 // to fail.
 class RecordingForm : public TForm {

@@ -30,6 +30,12 @@ using harness::Bmp24;
 using harness::WriteBytes;
 using harness::WriteStage;
 
+// Takes every write permission away; on Windows that sets the read-only
+// attribute.
+inline void MakeReadOnly(const std::string& name) {
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 // A planet as a stage file holds it; by default one a reset would make, at (x, y).
 inline TBody Planet(int x, int y, int radius = PlanetStartRadius, std::uint8_t attract = 1) {
   TBody body;

@@ -41,6 +41,7 @@ TEST(ScratchFolder, InsideFolderComesBackWhereItStarted) {
   EXPECT_EQ(fs::current_path(), start);
 }
 
+#ifndef _WIN32  // TMPDIR names the temporary folder on POSIX systems only
 // With nowhere to make it, the folder is refused loudly rather than the run
 // going on in whatever directory it was in.
 TEST(ScratchFolder, NoTemporaryFolderRaises) {
@@ -54,6 +55,7 @@ TEST(ScratchFolder, NoTemporaryFolderRaises) {
     unsetenv("TMPDIR");
   }
 }
+#endif
 
 // A press in playfield coordinates reaches the playfield at that point,
 // wherever the form puts PaintBox1; a frame asked for while an event waits

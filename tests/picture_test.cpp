@@ -2,10 +2,12 @@
 // gives its error and leaves the picture empty; good Windows bitmaps of each
 // kind load with exact pixels; the image shows its picture cut off at its box.
 #include <gtest/gtest.h>
+#ifndef _WIN32  // child processes as a second user and under a memory limit: see below
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -151,6 +153,7 @@ TEST_F(PictureLoad, FolderOfThatNameCannotBeOpened) {
   EXPECT_EQ(picture.Bitmap(), nullptr);
 }
 
+#ifndef _WIN32  // file modes and fork
 // Exit codes of the unprivileged child below.
 enum TChildResult { kChildOk = 0, kChildWrongMessage = 1, kChildOtherError = 2, kChildLoaded = 3, kChildNoSetuid = 77 };
 
@@ -182,6 +185,7 @@ TEST_F(PictureLoad, UnreadableFileCannotBeOpened) {
   if (WEXITSTATUS(status) == kChildNoSetuid) GTEST_SKIP() << "cannot become an unprivileged user here";
   EXPECT_EQ(WEXITSTATUS(status), kChildOk);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Files that are not readable Windows bitmaps.
@@ -447,6 +451,7 @@ TEST_F(PictureLoad, AnImageKeepsOnlyWhatItShowsOfAHugePicture) {
   }
 }
 
+#ifndef _WIN32  // fork and an address-space limit
 // A picture too large for the memory there is gives the invalid-picture
 // text, never the name of a C++ exception. Here an image as large as the
 // picture asks for its 256 MB of pixels under a limit of 64 MB more than the
@@ -481,6 +486,7 @@ TEST_F(PictureLoad, PixelsThatFindNoMemoryMakeAnInvalidPicture) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong text, 2: another error, 3: no limit, 4: loaded";
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // The image component.

@@ -1,11 +1,12 @@
 // Stage files: the record layout, reset values, and loading real files.
 #include <gtest/gtest.h>
+#ifndef _WIN32  // pipes, links and a second user: see the tests fenced below
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
+#endif
 
 #include <atomic>
 #include <climits>
@@ -154,6 +155,7 @@ TEST(LoadStage, MissingFolderAndEmptyNameAreSilent) {
   }
 }
 
+#ifndef _WIN32  // named pipes and symbolic links in a folder are POSIX things
 // A pipe is read without waiting, whoever holds its other end: what waits in
 // it is a short record, or a whole one when enough was written.
 TEST(LoadStage, PipeReadsAsWhatWaitsInIt) {
@@ -219,15 +221,18 @@ TEST(LoadStage, FolderSwappedInAfterTheExistenceTestIsSilent) {
   EXPECT_GT(silent, 0);
 }
 
+#endif
+
 TEST(LoadStage, ReadOnlyFileLoads) {
   ScratchDir dir;
   WriteBytes("St2.txt", SampleBytes(592));
-  chmod("St2.txt", 0444);
+  fixtures::MakeReadOnly("St2.txt");
   const LoadOutcome outcome = LoadAfterReset("St2.txt");
   EXPECT_FALSE(outcome.errorCode);
   EXPECT_EQ(outcome.game.Planets[0], Planet(100, 200, 10, 0));
 }
 
+#ifndef _WIN32  // file modes and a second user
 // Permissions do not bind root, so the load runs in a child process that has
 // given up root for the unprivileged "nobody" user.
 TEST(LoadStage, UnreadableFileRaisesAccessDenied) {
@@ -258,6 +263,7 @@ TEST(LoadStage, UnreadableFileRaisesAccessDenied) {
   EXPECT_TRUE(report[1]);
   EXPECT_TRUE(report[2]);
 }
+#endif
 
 TEST(LoadStage, PlanetHighDecidesTheLivePlanets) {
   ScratchDir dir;

@@ -146,11 +146,18 @@ TEST(FontPixelHeight, RoundsToNearestAndNeverShrinksAsTheSizeGrows) {
 // The face and the cell box
 
 TEST(TextFace, IsTheProportionalIpaGothicOnThisMachine) {
+#ifdef _WIN32
+  // Windows' font mapping answers with the family asked for; the test's Wine
+  // prefix maps "MS PGothic" to IPAPGothic.
+  EXPECT_EQ(FontFamilyName(), "MS PGothic");
+#else
   EXPECT_EQ(FontFamilyName(), "IPAPGothic");
+#endif
   // Proportional: a narrow letter advances less than a wide one.
   EXPECT_LT(Extent(15, "iiii").cx, Extent(15, "WWWW").cx);
 }
 
+#ifndef _WIN32  // a private fontconfig set-up; Windows maps its faces itself
 // A fingerprint of a text picture, to compare renderings made in different
 // processes.
 std::uint64_t Fingerprint(const TextPicture& picture) {
@@ -302,6 +309,7 @@ TEST(TextFace, AFaceFileCutShortWhileTheGameRunsChangesNothing) {
     std::filesystem::remove(written);
   }
 }
+#endif
 
 TEST(TextExtent, CellIsAsTallAsTheEmForEveryCaptionSize) {
   for (const int size : {50, 30, 15, 10}) {

@@ -225,7 +225,8 @@ button_up() { xdotool mouseup "$1" 2>/dev/null; }
 
 snapshot() {
   local file="$SCRATCH/$2.ppm"
-  import -window "$1" -depth 8 "ppm:$file" 2>/dev/null || fail "could not capture window $1"
+  # import waits without end for a window that went away meanwhile.
+  timeout 10 import -window "$1" -depth 8 "ppm:$file" 2>/dev/null || fail "could not capture window $1"
   echo "$file"
 }
 

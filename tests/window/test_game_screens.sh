@@ -67,56 +67,17 @@ frames 46
 expect state gsReady
 expect ball 0 0')
 bomb_caption=$("$reference" extent 30 'Bomb!!')  # "WIDTH HEIGHT" of its black box
-read -r bomb_width bomb_height <<<"$bomb_caption"
-
-# crash_screen SHOT: the bar field everywhere but under the "Bomb!!" box,
-# which, like the band, must be the headless game's pixel for pixel; every
-# cell's visible pixels a bar of height 0 to 4 (grey rows at the top, those
-# of 3 and 4 hollow), the fifth row black, and all five heights present.
-crash_screen() {
-  python3 -c "$_PPM_READER"'
-shot, ref = read_ppm(sys.argv[1]), read_ppm(sys.argv[2])
-box_w, box_h = int(sys.argv[3]), int(sys.argv[4])
-grey = 0xAAAAAA
-def under_box(x, y): return x < box_w and y < box_h
-for y in range(450):
-    for x in range(450):
-        fx, fy = x - 25, y - 25
-        if not (0 <= fx < 400 and 0 <= fy < 400) or under_box(fx, fy):
-            if colour(shot, x, y) != colour(ref, x, y):
-                sys.exit("client (%d, %d) is 0x%06X, the headless game shows 0x%06X" % (
-                    x, y, colour(shot, x, y), colour(ref, x, y)))
-def bar(r, cx, cy):  # the colour of cell pixel (cx, cy) for a bar of height r
-    if cy >= r: return 0
-    if cy in (0, r - 1) or cx in (0, 9): return grey
-    return 0
-heights = set()
-for j in range(80):
-    for i in range(40):
-        visible = [(cx, cy) for cy in range(5) for cx in range(10) if not under_box(10 * i + cx, 5 * j + cy)]
-        if not visible: continue
-        got = {(cx, cy): colour(shot, 25 + 10 * i + cx, 25 + 5 * j + cy) for cx, cy in visible}
-        fits = [r for r in range(5) if all(got[p] == bar(r, *p) for p in visible)]
-        if not fits:
-            sys.exit("cell (%d, %d) at playfield (%d, %d) is no bar: %s" % (i, j, 10 * i, 5 * j,
-                     " ".join("%06X" % got[p] for p in sorted(visible, key=lambda p: (p[1], p[0])))))
-        if len(visible) == 50: heights.add(fits[0])
-if heights != set(range(5)):
-    sys.exit("bar heights seen: %s" % sorted(heights))
-assert 0x0000FF in [colour(shot, 25 + x, 25 + y) for y in range(box_h) for x in range(box_w)], "no red Bomb!!"
-' "$1" "$crashed" "$bomb_width" "$bomb_height"
-}
 
 start_program crash env -C "$SCRATCH/crash" LC_ALL=C "$game"
 wid=$(wait_window Kelvaro)
 click "$wid" 225 225 1
-_crash_shown() { shot=$(snapshot "$wid" crash) && crash_screen "$shot" 2>/dev/null; }
-wait_until 10 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" || true; fail "no crash screen within 10 s"; }
+_crash_shown() { shot=$(snapshot "$wid" crash) && crash_screen "$shot" "$crashed" "$bomb_caption" 2>/dev/null; }
+wait_until 10 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" "$crashed" "$bomb_caption" || true; fail "no crash screen within 10 s"; }
 first=$shot
 pass "crash screen: grey bars of heights 0 to 4, fifth rows black, Bomb!! as headless"
 
 # New bars in every frame: a later picture is a crash screen too, another one.
-_other_bars() { shot=$(snapshot "$wid" crash_later) && ! cmp -s "$shot" "$first" && crash_screen "$shot"; }
+_other_bars() { shot=$(snapshot "$wid" crash_later) && ! cmp -s "$shot" "$first" && crash_screen "$shot" "$crashed" "$bomb_caption"; }
 wait_until 5 _other_bars || fail "the bar field did not change"
 pass "the bar field changes from frame to frame"
 
