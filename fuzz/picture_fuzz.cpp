@@ -3,9 +3,9 @@
 // client area. A file is either refused with the picture's own errors
 // (cannot open, not a valid bitmap), leaving the image empty even when it
 // held a picture before, or it loads a picture whose size is the one its
-// header gives, no larger than its pixel rows can hold, with pixels in the
-// game's colour format, shown unscaled from the corner and cut off at the
-// image's box.
+// header gives cut to the image's box (all an image keeps), no larger than
+// its pixel rows can hold, with pixels in the game's colour format, shown
+// unscaled from the corner and cut off at the image's box.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +53,8 @@ THeaderSize HeaderSize(const std::uint8_t* data, std::size_t size) {
 
 void CheckPicture(const TBitmap& picture, const std::uint8_t* data, std::size_t size) {
   const THeaderSize header = HeaderSize(data, size);
-  if (picture.Width() != header.width || picture.Height() != header.height) {
+  if (picture.Width() != std::min<std::int64_t>(header.width, ImageSize) ||
+      picture.Height() != std::min<std::int64_t>(header.height, ImageSize)) {
     Broken("picture of " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
            " from a header saying " + std::to_string(header.width) + " x " + std::to_string(header.height));
   }

@@ -38,7 +38,7 @@ class TBackend {
   // The window's outer size (frame and title bar included) where the window
   // system tells it, else the client size.
   virtual TSize OuterSize() = 0;
-  // Called once by the form right after CreateWindow and OuterSize, when its
+  // Called once by the form right after CreateGameWindow and OuterSize, when its
   // client area has its size: a backend may make the client area a view of
   // memory the window system reads, so a frame is composed in place.
   virtual void AdoptClientArea(TBitmap& client) { (void)client; }

@@ -2,7 +2,6 @@
 // error to standard error.
 #include "platform/error_box_x11.h"
 
-TErrorBoxEnd RunErrorBox(SDL_Window*, bool, const std::string&, const std::string&,
-                         const std::function<void()>&) {
+TErrorBoxEnd RunErrorBox(const TErrorBoxOwner&, const std::string&, const std::string&) {
   return TErrorBoxEnd::NotShown;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/error_box.h"
+#include "platform/text.h"
 #include "platform/window_hints_x11.h"
 
 namespace {
@@ -13,8 +14,7 @@ namespace {
 // The box's loop looks at the queue this often. It polls rather than waits:
 // with SDL's wait, a wake-up message to the destroyed box (X_SendEvent,
 // BadWindow) now and then ended the program through Xlib's error handler
-// once the box was gone. SDL also turns SIGTERM and SIGINT into a quit
-// request only when it next looks at its queue.
+// once the box was gone. A quit signal is looked for at every turn too.
 constexpr Uint32 kPollMilliseconds = 10;
 
 TRect ToRect(const SDL_Rect& r) { return TRect{r.x, r.y, std::int64_t{r.x} + r.w, std::int64_t{r.y} + r.h}; }
@@ -64,7 +64,7 @@ class TBoxWindow {
     return true;
   }
 
-  TErrorBoxEnd Run(SDL_Window* owner, const std::function<void()>& repaintOwner);
+  TErrorBoxEnd Run(const TErrorBoxOwner& owner);
 
  private:
   void Paint();
@@ -120,38 +120,44 @@ bool TBoxWindow::Dismisses(const SDL_Event& event) {
   }
 }
 
-// Every event that arrives is taken here until the box goes: the owner's
-// presses are dropped, its exposures repainted, its close box ignored.
-TErrorBoxEnd TBoxWindow::Run(SDL_Window* owner, const std::function<void()>& repaintOwner) {
-  const Uint32 boxId = SDL_GetWindowID(window_), ownerId = SDL_GetWindowID(owner);
+// Every event of the box is taken here until the box goes; the owner's
+// are kept by the game's input, which tells whether it was uncovered.
+TErrorBoxEnd TBoxWindow::Run(const TErrorBoxOwner& owner) {
+  const Uint32 boxId = SDL_GetWindowID(window_);
   for (;;) {
     SDL_Event event;
-    if (SDL_PollEvent(&event) == 0) {
+    const bool got = SDL_PollEvent(&event) != 0;
+    if (owner.quitRequested && owner.quitRequested()) return TErrorBoxEnd::QuitRequested;
+    if (owner.takeUncovered && owner.takeUncovered() && owner.repaint) owner.repaint();
+    if (!got) {
       SDL_Delay(kPollMilliseconds);
       continue;
     }
     if (event.type == SDL_QUIT) return TErrorBoxEnd::QuitRequested;
     if (Dismisses(event)) return TErrorBoxEnd::Dismissed;
-    if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_EXPOSED) continue;
-    if (event.window.windowID == boxId) Paint();
-    if (event.window.windowID == ownerId && repaintOwner) repaintOwner();
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+        event.window.windowID == boxId) {
+      Paint();
+    }
   }
 }
 
 }  // namespace
 
-TErrorBoxEnd RunErrorBox(SDL_Window* owner, bool ownerShown, const std::string& caption,
-                         const std::string& text, const std::function<void()>& repaintOwner) {
-  if (owner == nullptr || !IsX11Window(owner)) return TErrorBoxEnd::NotShown;
-  const SDL_Rect screen = UsableScreen(owner);
+TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption, const std::string& text) {
+  if (owner.window == nullptr || !IsX11Window(owner.window)) return TErrorBoxEnd::NotShown;
+  // Without any face the message would show as blank cell boxes on the
+  // box's white: the caller writes it to standard error instead.
+  if (FontFamilyName().empty()) return TErrorBoxEnd::NotShown;
+  const SDL_Rect screen = UsableScreen(owner.window);
   std::unique_ptr<TBoxWindow> box;
   try {
     const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.w, screen.h});
-    box = std::make_unique<TBoxWindow>(layout, PlaceErrorBox(layout.size, OwnerClient(owner), ToRect(screen)),
-                                       caption);
+    box = std::make_unique<TBoxWindow>(
+        layout, PlaceErrorBox(layout.size, OwnerClient(owner.window), ToRect(screen)), caption);
   } catch (const std::exception&) {
-    return TErrorBoxEnd::NotShown;  // no face to draw the text with: the caller says it elsewhere
+    return TErrorBoxEnd::NotShown;  // nothing to draw the text with: the caller says it elsewhere
   }
-  if (!box->Show(ownerShown ? owner : nullptr)) return TErrorBoxEnd::NotShown;
-  return box->Run(owner, repaintOwner);
+  if (!box->Show(owner.shown ? owner.window : nullptr)) return TErrorBoxEnd::NotShown;
+  return box->Run(owner);
 }

@@ -10,14 +10,22 @@ struct SDL_Window;
 
 enum class TErrorBoxEnd {
   Dismissed,      // OK, Return, Space, Escape or the box's close box
-  QuitRequested,  // SIGTERM or SIGINT (SDL's quit request) while it was open
+  QuitRequested,  // SIGTERM or SIGINT while it was open
   NotShown,       // no X11 window system, or nothing to draw the text with
 };
 
-// Shows the box centred over `owner` (over the place where it will appear
+// The game window the box belongs to, and what its input tells the box's
+// loop at every turn. The owner's own events never reach the box: the
+// game's input keeps them (and drops its presses while the box is open).
+struct TErrorBoxOwner {
+  SDL_Window* window = nullptr;
+  bool shown = false;                   // the box is centred over it either way
+  std::function<bool()> quitRequested;  // a quit signal came: the box goes at once
+  std::function<bool()> takeUncovered;  // the owner was uncovered since the last turn
+  std::function<void()> repaint;        // repaints the owner
+};
+
+// Shows the box centred over the owner (over the place where it will appear
 // if it is not shown yet; transient for it once it is) and returns when the
-// box is gone. Meanwhile the owner takes no input, and `repaintOwner` is
-// called whenever the owner is uncovered. Pointer and key events of the
-// owner are taken from the queue and dropped.
-TErrorBoxEnd RunErrorBox(SDL_Window* owner, bool ownerShown, const std::string& caption,
-                         const std::string& text, const std::function<void()>& repaintOwner);
+// box is gone.
+TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption, const std::string& text);

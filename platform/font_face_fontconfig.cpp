@@ -1,15 +1,25 @@
-// The game's face on Linux: fontconfig finds the font file, FreeType (in
-// text.cpp) opens it.
+// The faces on Linux: fontconfig finds the font files, which are read
+// whole for FreeType (in text.cpp) to open from memory.
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "platform/errors.h"
 #include "platform/font_face.h"
 
 namespace {
+
+// A face file larger than this is not read: the largest CJK collections
+// are a few tens of megabytes.
+constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
 
 struct FacePattern {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
@@ -72,39 +82,74 @@ bool SuitsJapanese(const FcPattern* font, bool proportionalOnly) {
   return !proportionalOnly || spacing == FC_PROPORTIONAL;
 }
 
-// Any sans-serif face with Japanese glyphs, a proportional one if there is one.
-std::optional<TFaceSource> FindJapaneseSans() {
+bool IsScalable(const FcPattern* font) {
+  FcBool scalable = FcFalse;
+  return FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && scalable == FcTrue;
+}
+
+// Appends the faces of `fonts` that pass `suits`, in fontconfig's order.
+template <class Suits>
+void AppendFaces(const FcFontSet& fonts, Suits suits, bool gameFace, std::vector<TFaceSource>& faces) {
+  for (int i = 0; i < fonts.nfont; ++i) {
+    const FcPattern* font = fonts.fonts[i];
+    FcChar8* family = nullptr;
+    if (!suits(font)) continue;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+    if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) {
+      file->gameFace = gameFace;
+      faces.push_back(std::move(*file));
+    }
+  }
+}
+
+// After the wanted families: any face with Japanese glyphs, proportional
+// ones first (each serves the game), then any scalable face at all, in
+// fontconfig's order for a Japanese sans-serif.
+void AppendOtherFaces(std::vector<TFaceSource>& faces) {
   const PatternPtr pattern = QueryPattern("sans-serif", true);
-  if (!pattern) return std::nullopt;
+  if (!pattern) return;
   FcResult result = FcResultNoMatch;
   const std::unique_ptr<FcFontSet, FontSet> fonts(
       FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
-  if (!fonts) return std::nullopt;
-  for (const bool proportionalOnly : {true, false}) {
-    for (int i = 0; i < fonts->nfont; ++i) {
-      const FcPattern* font = fonts->fonts[i];
-      FcChar8* family = nullptr;
-      if (!SuitsJapanese(font, proportionalOnly)) continue;
-      if (FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch) continue;
-      if (auto file = FaceFileOf(font, reinterpret_cast<const char*>(family))) return file;
-    }
-  }
-  return std::nullopt;
+  if (!fonts) return;
+  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, true); }, true, faces);
+  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, false); }, true, faces);
+  AppendFaces(*fonts, IsScalable, false, faces);
 }
 
 }  // namespace
 
-TFaceSource FindGameFace() {
-  if (!FcInit()) throw Exception("Cannot start fontconfig to find the game's Japanese font.");
+const char* const kGameFaceAdvice = "The package fonts-ipafont-gothic gives the game's face.";
+
+std::vector<TFaceSource> CandidateFaces() {
+  std::vector<TFaceSource> faces;
+  if (!FcInit()) return faces;
   for (const char* family : kWantedFamilies) {
-    if (auto file = FindFamily(family)) return *file;
+    if (auto file = FindFamily(family)) faces.push_back(std::move(*file));
   }
-  if (auto file = FindJapaneseSans()) return *file;
-  throw Exception(
-      "No Japanese font found for the game's texts. "
-      "Install the package fonts-ipafont-gothic (apt-get install fonts-ipafont-gothic).");
+  AppendOtherFaces(faces);
+  return faces;
 }
 
-std::string FaceOpenError(const TFaceSource& source) {
-  return "Cannot open the font file " + source.path + "; reinstall the package fonts-ipafont-gothic.";
+// Opened without blocking, so a FIFO put where a face file was cannot hold
+// the game up; only a regular file of a sane size is read.
+std::vector<unsigned char> ReadFaceFile(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= kLargestFaceFile) {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);  // a file cut short meanwhile fails to open in FreeType
+  }
+  ::close(fd);
+  return bytes;
 }

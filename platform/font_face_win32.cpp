@@ -1,5 +1,5 @@
-// The game's face on Windows: Windows' own font mapping picks it, asked for
-// the same families as on Linux, and hands over its bytes, which FreeType (in
+// The faces on Windows: Windows' own font mapping picks them, asked for
+// the same families as on Linux, and hands over their bytes, which FreeType (in
 // text.cpp) opens from memory. So the cell boxes come out of the same code
 // as on Linux, from whatever face Windows maps.
 #define WIN32_LEAN_AND_MEAN
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/font_collection.h"
 #include "platform/font_face.h"
 #include "platform/wide_text_win32.h"
@@ -108,20 +107,60 @@ std::optional<TFaceSource> MapFamily(const std::wstring& family, bool proportion
   return SourceOfMapped(font.Dc(), Utf8Text(mapped));
 }
 
-}  // namespace
-
-TFaceSource FindGameFace() {
-  for (const char* family : kWantedFamilies) {
-    if (auto source = MapFamily(WideText(family), true)) return *source;
-  }
-  for (const bool proportional : {true, false}) {
-    if (auto source = MapFamily(std::wstring(), proportional)) return *source;
-  }
-  throw Exception(
-      "No Japanese font found for the game's texts. Add the Japanese supplemental fonts "
-      "(Settings, Apps, Optional features).");
+// Any outline face at all, whatever its scripts, for when Windows has no
+// Japanese face: it draws the Latin captions.
+std::optional<TFaceSource> MapAnyFace() {
+  LOGFONTW request = JapaneseRequest(std::wstring());
+  request.lfCharSet = DEFAULT_CHARSET;
+  TSelectedFont font(request);
+  if (!font.Ok()) return std::nullopt;
+  std::optional<TFaceSource> source = SourceOfMapped(font.Dc(), Utf8Text(MappedFamily(font.Dc())));
+  if (source) source->gameFace = false;
+  return source;
 }
 
-std::string FaceOpenError(const TFaceSource& source) {
-  return "Cannot read the font " + source.family + " that Windows mapped for the game's texts.";
+// A face file larger than this is not read, as on Linux.
+constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
+
+}  // namespace
+
+const char* const kGameFaceAdvice =
+    "The Japanese supplemental fonts (Settings, Apps, Optional features) give the game's face.";
+
+std::vector<TFaceSource> CandidateFaces() {
+  std::vector<TFaceSource> faces;
+  for (const char* family : kWantedFamilies) {
+    if (auto source = MapFamily(WideText(family), true)) faces.push_back(std::move(*source));
+  }
+  for (const bool proportional : {true, false}) {
+    if (auto source = MapFamily(std::wstring(), proportional)) faces.push_back(std::move(*source));
+  }
+  if (auto source = MapAnyFace()) faces.push_back(std::move(*source));
+  return faces;
+}
+
+// Windows hands over the mapped faces' bytes itself; a face named by its
+// file is read the same way as on Linux: whole, once, a regular file only.
+std::vector<unsigned char> ReadFaceFile(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  const HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  LARGE_INTEGER size{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0 && size.QuadPart > 0 &&
+      static_cast<std::uint64_t>(size.QuadPart) <= kLargestFaceFile) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD got = 0;
+      if (ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr) == 0 ||
+          got == 0) {
+        break;
+      }
+      done += got;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  return bytes;
 }

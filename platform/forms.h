@@ -36,20 +36,31 @@ class TControl : public TObject {
 // A picture from a file, a Windows bitmap. Empty until loaded.
 class TPicture {
  public:
+  TPicture() = default;
+  // A picture that a control shows keeps, from a file, only the top-left
+  // part that fits the control's size when the file is loaded.
+  explicit TPicture(const TControl& shownBy) : shownBy_(&shownBy) {}
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
   // Raises EFOpenError when the file cannot be opened and EInvalidGraphic when
-  // it is not a readable Windows bitmap; the picture is then left empty.
+  // it is not a readable Windows bitmap (or its pixels find no memory); the
+  // picture is then left empty.
   void LoadFromFile(const std::string& fileName);
   const TBitmap* Bitmap() const { return bitmap_.get(); }
   void Assign(std::unique_ptr<TBitmap> bitmap) { bitmap_ = std::move(bitmap); }
 
  private:
+  TSize KeptSize() const;
+  const TControl* shownBy_ = nullptr;
   std::unique_ptr<TBitmap> bitmap_;
 };
 
-// Shows its picture unscaled from its top-left corner, cut off at its size.
+// Shows its picture unscaled from its top-left corner, cut off at its size;
+// a picture loaded from a file keeps no more than that.
 class TImage : public TControl {
  public:
-  TPicture Picture;
+  TPicture Picture{*this};
   void Paint(TBitmap& client) override;
 };
 

@@ -1,17 +1,19 @@
 // Loading a picture from a Windows bitmap file (the background, Bk.bmp) and
 // showing it in an image component.
 //
-// The whole file is read into memory and every header field is checked
-// against the file's real size before a single pixel is allocated, so a
-// damaged or hostile file gives EInvalidGraphic, never a crash or a huge
-// allocation. Supported: the 12-byte core header and the 40, 108 and
+// Every header field is checked against the file's real size before a
+// single pixel is allocated, so a damaged or hostile file gives
+// EInvalidGraphic, never a crash or a huge allocation. A picture shown by an
+// image keeps only what the image can show; only those rows are read. Supported: the 12-byte core header and the 40, 108 and
 // 124-byte info headers; 1, 4 and 8 bits with a palette, 16 and 32 bits
 // plain or with colour masks, 24 bits; bottom-up and top-down rows. Run-length
 // compressed files are refused as invalid.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,22 +37,57 @@ constexpr std::uint32_t kCoreHeaderBytes = 12;
 constexpr std::uint32_t kRgb = 0;        // BI_RGB: plain pixels
 constexpr std::uint32_t kBitFields = 3;  // BI_BITFIELDS: pixels under colour masks
 
-// Reads the whole file: only a regular file is opened as a picture, not a
-// folder, a pipe or a device. Fewer bytes than its size when it has shrunk
-// meanwhile.
-TBytes ReadWholeFile(const std::string& fileName) {
-  try {
-    TFileReader file(fileName);
-    if (file.Kind() != TFileKind::File) throw EFOpenError(fileName);
-    const std::uint64_t size = *file.Size();
-    if (size > kMaxFileBytes) throw EInvalidGraphic();
-    TBytes bytes(static_cast<std::size_t>(size));
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    return bytes;
-  } catch (const EInOutError&) {
-    throw EFOpenError(fileName);
+// The headers, the colour masks and the largest colour table all lie in
+// the first 14 + 124 + 12 + 256 * 4 bytes of a file.
+constexpr std::size_t kHeadBytes = 1174;
+
+// What the loader reads of a picture file: its first bytes (all of a small
+// file) and, row by row, only the pixel rows it keeps. So memory does not
+// grow with the file, however large the picture. Only a regular file is
+// opened as a picture, not a folder, a pipe or a device; a failure of the
+// system to read is the open error, a file that shrinks meanwhile is invalid.
+class TPictureFile {
+ public:
+  explicit TPictureFile(const std::string& fileName) : fileName_(fileName), reader_(Open(fileName)) {
+    try {
+      if (reader_->Kind() != TFileKind::File) throw EFOpenError(fileName);
+      size_ = *reader_->Size();
+      if (size_ > kMaxFileBytes) throw EInvalidGraphic();
+      head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
+      head_.resize(reader_->Read(head_.data(), head_.size()));
+      if (head_.size() < std::min<std::uint64_t>(size_, kHeadBytes)) size_ = head_.size();
+    } catch (const EInOutError&) {
+      throw EFOpenError(fileName);
+    }
   }
-}
+
+  const TBytes& Head() const { return head_; }
+  std::uint64_t Size() const { return size_; }
+
+  // Reads `count` bytes from `offset`, which the layout has checked to lie in the file.
+  void ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t count) {
+    try {
+      reader_->Seek(offset);
+      if (reader_->Read(data, count) != count) throw EInvalidGraphic();
+    } catch (const EInOutError&) {
+      throw EFOpenError(fileName_);
+    }
+  }
+
+ private:
+  static std::unique_ptr<TFileReader> Open(const std::string& fileName) {
+    try {
+      return std::make_unique<TFileReader>(fileName);
+    } catch (const EInOutError&) {
+      throw EFOpenError(fileName);
+    }
+  }
+
+  std::string fileName_;
+  std::unique_ptr<TFileReader> reader_;
+  std::uint64_t size_ = 0;
+  TBytes head_;
+};
 
 // Little-endian fields; the caller has checked that they lie in the file.
 std::uint32_t Read16(const TBytes& bytes, std::uint64_t offset) {
@@ -109,7 +146,7 @@ THeaderFields ReadHeaderFields(const TBytes& bytes) {
 
 // The size checks: dimensions, bit depth, compression and where the pixel
 // rows lie, all in 64 bits.
-void CheckGeometry(const TBytes& bytes, const THeaderFields& fields, TLayout& layout) {
+void CheckGeometry(const TBytes& bytes, std::uint64_t fileSize, const THeaderFields& fields, TLayout& layout) {
   const int bits = fields.bitCount;
   const bool core = fields.headerBytes == kCoreHeaderBytes;
   const bool knownBits = bits == 1 || bits == 4 || bits == 8 || bits == 24 || (!core && (bits == 16 || bits == 32));
@@ -126,8 +163,8 @@ void CheckGeometry(const TBytes& bytes, const THeaderFields& fields, TLayout& la
   layout.stride = (static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(bits) + 31) / 32 * 4;
   layout.pixelOffset = Read32(bytes, 10);
   const std::uint64_t pixelBytes = layout.stride * static_cast<std::uint64_t>(layout.height);
-  if (layout.pixelOffset < kFileHeaderBytes + fields.headerBytes || layout.pixelOffset > bytes.size() ||
-      pixelBytes > bytes.size() - layout.pixelOffset) {
+  if (layout.pixelOffset < kFileHeaderBytes + fields.headerBytes || layout.pixelOffset > fileSize ||
+      pixelBytes > fileSize - layout.pixelOffset) {
     throw EInvalidGraphic();
   }
 }
@@ -179,10 +216,14 @@ void ReadChannels(const TBytes& bytes, const THeaderFields& fields, TLayout& lay
   for (std::size_t i = 0; i < 3; ++i) layout.channels[i] = MakeChannel(masks[i], fields.bitCount);
 }
 
-TLayout CheckLayout(const TBytes& bytes) {
+// Everything but the pixel rows lies in the file's head, which is the whole
+// file when that is shorter: a table or mask that the head does not hold
+// lies past the end of the file.
+TLayout CheckLayout(const TPictureFile& file) {
+  const TBytes& bytes = file.Head();
   const THeaderFields fields = ReadHeaderFields(bytes);
   TLayout layout;
-  CheckGeometry(bytes, fields, layout);
+  CheckGeometry(bytes, file.Size(), fields, layout);
   if (fields.bitCount <= 8) {
     const bool masksAfterHeader = fields.headerBytes == 40 && fields.compression == kBitFields;
     ReadPalette(bytes, fields, kFileHeaderBytes + fields.headerBytes + (masksAfterHeader ? 12 : 0), layout);
@@ -208,10 +249,10 @@ TColor MaskedColour(const TLayout& layout, std::uint32_t pixel) {
          ChannelValue(layout.channels[2], pixel) << 16;
 }
 
-// One file row into one bitmap row.
-void DecodeRow(const TLayout& layout, const std::uint8_t* source, TColor* row) {
+// The first `width` pixels of one file row into one bitmap row.
+void DecodeRow(const TLayout& layout, const std::uint8_t* source, std::int64_t width, TColor* row) {
   const int bits = layout.bitCount;
-  for (std::int64_t x = 0; x < layout.width; ++x) {
+  for (std::int64_t x = 0; x < width; ++x) {
     if (bits <= 8) {
       const std::int64_t bit = x * bits;
       const unsigned index = (source[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
@@ -230,12 +271,17 @@ void DecodeRow(const TLayout& layout, const std::uint8_t* source, TColor* row) {
   }
 }
 
-std::unique_ptr<TBitmap> Decode(const TBytes& bytes, const TLayout& layout) {
-  auto bitmap = std::make_unique<TBitmap>(static_cast<int>(layout.width), static_cast<int>(layout.height));
-  for (std::int64_t r = 0; r < layout.height; ++r) {
-    const std::uint8_t* source = bytes.data() + layout.pixelOffset + static_cast<std::uint64_t>(r) * layout.stride;
-    const auto y = static_cast<int>(layout.topDown ? r : layout.height - 1 - r);
-    DecodeRow(layout, source, bitmap->Scanline(y));
+// The top-left `kept` part of the picture: only its rows are read, and of
+// each only the bytes of its pixels.
+std::unique_ptr<TBitmap> Decode(TPictureFile& file, const TLayout& layout, const TSize& kept) {
+  const std::int64_t width = std::min<std::int64_t>(layout.width, kept.cx);
+  const std::int64_t height = std::min<std::int64_t>(layout.height, kept.cy);
+  auto bitmap = std::make_unique<TBitmap>(static_cast<int>(width), static_cast<int>(height));
+  TBytes row(static_cast<std::size_t>((static_cast<std::uint64_t>(width) * layout.bitCount + 7) / 8));
+  for (std::int64_t y = 0; y < height; ++y) {
+    const std::int64_t fileRow = layout.topDown ? y : layout.height - 1 - y;
+    file.ReadAt(layout.pixelOffset + static_cast<std::uint64_t>(fileRow) * layout.stride, row.data(), row.size());
+    DecodeRow(layout, row.data(), width, bitmap->Scanline(static_cast<int>(y)));
   }
   return bitmap;
 }
@@ -243,12 +289,24 @@ std::unique_ptr<TBitmap> Decode(const TBytes& bytes, const TLayout& layout) {
 }  // namespace
 
 // Any earlier picture is dropped first, so a failed load always leaves the
-// picture empty, as the error display's caller expects.
+// picture empty, as the error display's caller expects. Memory that cannot
+// be had makes the picture invalid, like any other picture that cannot be
+// loaded.
 void TPicture::LoadFromFile(const std::string& fileName) {
   bitmap_.reset();
-  const TBytes bytes = ReadWholeFile(fileName);
-  const TLayout layout = CheckLayout(bytes);
-  bitmap_ = Decode(bytes, layout);
+  try {
+    TPictureFile file(fileName);
+    const TLayout layout = CheckLayout(file);
+    bitmap_ = Decode(file, layout, KeptSize());
+  } catch (const std::bad_alloc&) {
+    throw EInvalidGraphic();
+  }
+}
+
+TSize TPicture::KeptSize() const {
+  constexpr int kWhole = std::numeric_limits<int>::max();
+  if (shownBy_ == nullptr) return TSize{kWhole, kWhole};
+  return TSize{std::max(shownBy_->Width, 1), std::max(shownBy_->Height, 1)};
 }
 
 // The picture keeps its own size and is cut off at the image's box; a view

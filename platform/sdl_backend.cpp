@@ -1,76 +1,28 @@
-// The real window on SDL2: the one window of the game, its mouse presses,
-// putting the composed client area on the screen, and the error box (whose
-// window and loop live in error_box_x11.cpp). Nothing else in the program
-// talks to SDL's video or events.
+// The real window on SDL2: the one window of the game, its events (taken in
+// by sdl_input.cpp), putting the composed client area on the screen, and the
+// error box (whose window and loop live in error_box_x11.cpp). Nothing else
+// in the program talks to SDL's video or events.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 
 #include "platform/application.h"
 #include "platform/error_box_x11.h"
 #include "platform/errors.h"
+#include "platform/sdl_input.h"
 #include "platform/sdl_system.h"
 #include "platform/sdl_present.h"
 #include "platform/text.h"
 #include "platform/window_hints_x11.h"
 
 namespace {
-
-constexpr int kButtonCount = 3;  // left, right, middle: the buttons the game knows
-
-std::optional<TMouseButton> GameButton(Uint8 sdlButton) {
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-      return TMouseButton::mbLeft;
-    case SDL_BUTTON_RIGHT:
-      return TMouseButton::mbRight;
-    case SDL_BUTTON_MIDDLE:
-      return TMouseButton::mbMiddle;
-    default:
-      return std::nullopt;  // side buttons reach nothing
-  }
-}
-
-// One SDL event in the game's terms. Button positions are client pixels as
-// SDL reports them; while SDL holds the pointer for the window (a button is
-// down) they may lie outside it.
-TPlatformEvent TranslateEvent(const SDL_Event& sdlEvent) {
-  TPlatformEvent event;  // Kind::Other unless one of the cases below
-  switch (sdlEvent.type) {
-    case SDL_QUIT:
-      event.kind = TPlatformEvent::Kind::Quit;
-      break;
-    case SDL_WINDOWEVENT:
-      if (sdlEvent.window.event == SDL_WINDOWEVENT_CLOSE) {
-        event.kind = TPlatformEvent::Kind::Quit;
-      } else if (sdlEvent.window.event == SDL_WINDOWEVENT_EXPOSED) {
-        event.kind = TPlatformEvent::Kind::Expose;
-      }
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (const std::optional<TMouseButton> button = GameButton(sdlEvent.button.button)) {
-        event.kind = sdlEvent.type == SDL_MOUSEBUTTONDOWN ? TPlatformEvent::Kind::MouseDown
-                                                          : TPlatformEvent::Kind::MouseUp;
-        event.button = *button;
-        event.x = sdlEvent.button.x;
-        event.y = sdlEvent.button.y;
-      }
-      break;
-    default:
-      break;
-  }
-  return event;
-}
 
 // The pixels of a bitmap as an SDL surface, without copying. SDL only reads
 // from it (icon source), so dropping const is safe.
@@ -129,57 +81,10 @@ struct TSdlBackend::TImpl {
   bool videoStarted = false;
   SDL_Window* window = nullptr;
   bool shown = false;
-  bool held[kButtonCount] = {};         // buttons the game saw go down and not yet up
-  std::deque<TPlatformEvent> releases;  // made up: after an error box (DropInputOfBox), or an exposure
-  bool autoCaptureSuspended = false;
-  TSdlPresenter presenter;  // the window surface, the scale factor
+  TSdlInput input;
+  TSdlPresenter presenter;    // the window surface, the scale factor
   bool textPrepared = false;  // by the first frame's pause, see Sleep
-  bool quitRequested = false;  // SIGTERM or SIGINT came while an error box was open
-
-  static int Index(TMouseButton button) { return static_cast<int>(button); }
-  void TrackButtons(const TPlatformEvent& event);
-  void SuspendAutoCapture();
-  void ResumeAutoCaptureOnceReleased();
-  void DropInputOfBox();
 };
-
-void TSdlBackend::TImpl::TrackButtons(const TPlatformEvent& event) {
-  if (event.kind == TPlatformEvent::Kind::MouseDown) held[Index(event.button)] = true;
-  if (event.kind == TPlatformEvent::Kind::MouseUp) held[Index(event.button)] = false;
-}
-
-// SDL grabs the pointer for the window while it believes a button is down.
-// Around an error box it must not: a release made over the box never reaches
-// SDL, which then believes that button down until its next release, and a
-// grab meanwhile would send every click on the screen to the game window.
-void TSdlBackend::TImpl::SuspendAutoCapture() {
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
-  autoCaptureSuspended = true;
-}
-
-// Called after the box and after every event: grabbing comes back once SDL
-// has seen every button up.
-void TSdlBackend::TImpl::ResumeAutoCaptureOnceReleased() {
-  if (!autoCaptureSuspended || SDL_GetMouseState(nullptr, nullptr) != 0) return;
-  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
-  autoCaptureSuspended = false;
-}
-
-// While the box was open the window took no input: the presses and releases
-// that arrived at it meanwhile are dropped. The game is told that every
-// button it saw go down is up again, so no paint box goes on holding the
-// pointer for a left button that the box swallowed.
-void TSdlBackend::TImpl::DropInputOfBox() {
-  SDL_PumpEvents();
-  SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP);
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  for (TMouseButton button : {TMouseButton::mbLeft, TMouseButton::mbRight, TMouseButton::mbMiddle}) {
-    if (!held[Index(button)]) continue;
-    releases.push_back({TPlatformEvent::Kind::MouseUp, button, x, y});
-    held[Index(button)] = false;
-  }
-}
 
 // The frame's 50 ms pause is the game's pacing: the system is asked to keep it exact.
 TSdlBackend::TSdlBackend() : impl_(std::make_unique<TImpl>()) { BeginPreciseSleep(); }
@@ -208,6 +113,7 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   impl_->shown = false;
   impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
                         description.top);
+  impl_->input.Start(impl_->window, impl_->presenter.Scale());
   // What the window manager offers (minimise and close) and both icons.
   if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
     const TBitmap* icon = description.icon32 != nullptr ? description.icon32 : description.icon16;
@@ -239,38 +145,17 @@ void TSdlBackend::AdoptClientArea(TBitmap& client) {
   if (impl_->window != nullptr) impl_->presenter.AdoptClientArea(client);
 }
 
-// A quit request taken by an error box at start-up ends the program before
-// the window ever appears.
+// A quit request that came before (a signal while an error box was open at
+// start-up) ends the program before the window ever appears.
 void TSdlBackend::ShowWindow() {
-  if (impl_->window == nullptr || impl_->quitRequested) return;
+  if (impl_->window == nullptr || impl_->input.QuitRequested()) return;
   SDL_ShowWindow(impl_->window);
   impl_->shown = true;
 }
 
-bool TSdlBackend::PollEvent(TPlatformEvent& event) {
-  if (impl_->quitRequested) {  // ahead of anything still queued
-    event = TPlatformEvent{TPlatformEvent::Kind::Quit};
-    return true;
-  }
-  if (!impl_->releases.empty()) {
-    event = impl_->releases.front();
-    impl_->releases.pop_front();
-    return true;
-  }
-  SDL_Event sdlEvent;
-  if (SDL_PollEvent(&sdlEvent) == 0) return false;
-  event = TranslateEvent(sdlEvent);
-  event.x = impl_->presenter.ToClient(event.x);  // a scaled window's pixels to the game's
-  event.y = impl_->presenter.ToClient(event.y);
-  impl_->TrackButtons(event);
-  impl_->ResumeAutoCaptureOnceReleased();
-  return true;
-}
+bool TSdlBackend::PollEvent(TPlatformEvent& event) { return impl_->input.Poll(event); }
 
-void TSdlBackend::WaitEvent() {
-  if (!impl_->releases.empty() || impl_->quitRequested) return;
-  SDL_WaitEvent(nullptr);
-}
+void TSdlBackend::WaitEvent() { impl_->input.Wait(); }
 
 // Called after every turn with the dirty box of the client area, and with the
 // whole client area after an exposure. A present that finds no usable window
@@ -279,11 +164,7 @@ void TSdlBackend::WaitEvent() {
 // so it is painted again as after any uncovering.
 void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
   if (impl_->window == nullptr) return;
-  if (!impl_->presenter.Present(client, box)) {
-    TPlatformEvent exposure;
-    exposure.kind = TPlatformEvent::Kind::Expose;
-    impl_->releases.push_back(exposure);
-  }
+  if (!impl_->presenter.Present(client, box)) impl_->input.QueueRepaint();
 }
 
 // The first pause also opens the game's face, which the first caption
@@ -292,18 +173,15 @@ void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
 // it would have. A face that cannot be opened is left for the caption to
 // report, in its own frame, as before.
 void TSdlBackend::Sleep(int milliseconds) {
-  const auto pause = std::chrono::milliseconds(std::max(milliseconds, 0));
-  if (impl_->textPrepared) {
-    SDL_Delay(static_cast<Uint32>(pause.count()));
-    return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  if (!impl_->textPrepared) {
+    impl_->textPrepared = true;
+    try {
+      FontFamilyName();
+    } catch (const std::exception&) {
+    }
   }
-  impl_->textPrepared = true;
-  const auto end = std::chrono::steady_clock::now() + pause;
-  try {
-    FontFamilyName();
-  } catch (const std::exception&) {
-  }
-  std::this_thread::sleep_until(end);
+  impl_->input.PauseUntil(end);
 }
 
 // Called by the application's default error display. Blocks until the box is
@@ -312,19 +190,24 @@ void TSdlBackend::Sleep(int milliseconds) {
 // error instead; so does one that comes after a quit request.
 void TSdlBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
   bool shown = false;
-  if (!impl_->quitRequested && impl_->window != nullptr) {
-    impl_->SuspendAutoCapture();
+  if (!impl_->input.QuitRequested() && impl_->window != nullptr) {
+    impl_->input.BeginBox();
     shown = ShowModalBox(caption, text);
-    impl_->DropInputOfBox();
-    impl_->ResumeAutoCaptureOnceReleased();
+    impl_->input.EndBox();
   }
   if (!shown) std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
 bool TSdlBackend::ShowModalBox(const std::string& caption, const std::string& text) {
-  const TErrorBoxEnd end = RunErrorBox(impl_->window, impl_->shown, caption, text, RepaintMainWindow);
-  if (end == TErrorBoxEnd::QuitRequested) impl_->quitRequested = true;
-  return end != TErrorBoxEnd::NotShown;
+  TSdlInput& input = impl_->input;
+  TErrorBoxOwner owner;
+  owner.window = impl_->window;
+  owner.shown = impl_->shown;
+  owner.quitRequested = [&input] { return input.QuitRequested(); };
+  owner.takeUncovered = [&input] { return input.TakeUncoveredUnderBox(); };
+  owner.repaint = RepaintMainWindow;
+  // A quit request that ends the box is already in the input's flag.
+  return RunErrorBox(owner, caption, text) != TErrorBoxEnd::NotShown;
 }
 
 void ReportStartFailure(const std::string& text) {

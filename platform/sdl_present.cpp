@@ -208,7 +208,7 @@ bool TSdlPresenter::CopyToSurface(const TBitmap& client, const TRect& box) {
   return true;
 }
 
-int TSdlPresenter::ToClient(int windowPixel) const {
-  const int quotient = windowPixel / scale_;
-  return windowPixel % scale_ < 0 ? quotient - 1 : quotient;
+int WindowToClient(int windowPixel, int scale) {
+  const int quotient = windowPixel / scale;
+  return windowPixel % scale < 0 ? quotient - 1 : quotient;
 }

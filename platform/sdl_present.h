@@ -15,6 +15,10 @@ struct SDL_Window;
 // 2 or more), else 1. Reads the X resources of the window's display.
 int DesktopScale(SDL_Window* window);
 
+// A window pixel at `scale` window pixels per client pixel, as a client
+// pixel: rounding down, also off the window (left of it or above it).
+int WindowToClient(int windowPixel, int scale);
+
 // The largest factor from 1 up to `wanted` at which a window of
 // clientWidth x clientHeight, times the factor, fits the usable area.
 int FittingScale(int wanted, int clientWidth, int clientHeight, int usableWidth, int usableHeight);
@@ -35,9 +39,6 @@ class TSdlPresenter {
   // window surface had to be made anew, so the client area lost its picture
   // and must be repainted.
   bool Present(const TBitmap& client, const TRect& box);
-
-  // Window pixels to client pixels, rounding down (also off the window).
-  int ToClient(int windowPixel) const;
 
  private:
   bool AttachTo(TBitmap& client);

@@ -38,3 +38,9 @@ std::string NoWindowSystemReason();
 // Windows window program has no console, so there it shows the text in the
 // system's error box too; elsewhere it does nothing.
 void ShowStartFailureBox(const std::string& caption, const std::string& text);
+
+// Called once when the game window's input starts: `onQuit` is called for
+// SIGTERM and SIGINT from then on. A signal the program was started with
+// ignored (SIGINT of a job started in the background) stays ignored, as the
+// one who started it asked.
+void CatchQuitSignals(void (*onQuit)(int));

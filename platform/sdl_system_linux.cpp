@@ -1,5 +1,6 @@
 // The SDL backend's Linux side: timer slack for the frame's pause, and the
 // window systems that SDL may use.
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <cstdlib>
@@ -33,3 +34,22 @@ std::string NoWindowSystemReason() {
 
 // Standard error is where a Linux program says what went wrong.
 void ShowStartFailureBox(const std::string&, const std::string&) {}
+
+namespace {
+
+void CatchQuitSignal(int signal, void (*onQuit)(int)) {
+  struct sigaction current {};
+  if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = onQuit;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void CatchQuitSignals(void (*onQuit)(int)) {
+  CatchQuitSignal(SIGTERM, onQuit);
+  CatchQuitSignal(SIGINT, onQuit);
+}

@@ -21,3 +21,6 @@ std::string NoWindowSystemReason() { return "the page has no canvas for the game
 
 // The web backend shows errors in the page's own dialog.
 void ShowStartFailureBox(const std::string&, const std::string&) {}
+
+// A page gets no signals: closing its tab ends the game.
+void CatchQuitSignals(void (*)(int)) {}

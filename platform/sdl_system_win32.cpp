@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,9 +65,17 @@ void ShowStartFailureBox(const std::string& caption, const std::string& text) { 
 
 // Windows runs the box's own message loop: the game's window takes no input
 // meanwhile, and the owner is repainted by Windows itself as far as it keeps
-// the picture, so `repaintOwner` is not needed here. SIGTERM does not exist.
-TErrorBoxEnd RunErrorBox(SDL_Window* owner, bool ownerShown, const std::string& caption,
-                         const std::string& text, const std::function<void()>&) {
-  const HWND parent = ownerShown ? WindowHandle(owner) : nullptr;
+// the picture, so the owner's repaint is not needed here. SIGTERM does not exist.
+TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption, const std::string& text) {
+  const HWND parent = owner.shown ? WindowHandle(owner.window) : nullptr;
   return ShowStopBox(parent, caption, text) ? TErrorBoxEnd::Dismissed : TErrorBoxEnd::NotShown;
+}
+
+// The C runtime's signals: SIGINT comes from a console's Ctrl+C, SIGTERM
+// only from raise. signal() tells the old handler only by replacing it, so an
+// ignored one is put back.
+void CatchQuitSignals(void (*onQuit)(int)) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    if (std::signal(signal, onQuit) == SIG_IGN) std::signal(signal, SIG_IGN);
+  }
 }

@@ -1,6 +1,9 @@
-// Text on the canvas: the platform finds the game's proportional gothic face
-// (font_face.h), FreeType rasterises each glyph once per pixel size, and TextOut fills the
-// cell box with the brush colour and blends the kept glyph images into it.
+// Text on the canvas: the system's font lookup (font_face.h) names the faces
+// there are, the game's proportional gothic first; the first one whose bytes
+// open becomes the face (or none), FreeType rasterises each glyph once per
+// pixel size from the face's bytes held in memory, and
+// TextOut fills the cell box with the brush colour and blends the kept glyph
+// images into it.
 // A frame that repeats last frame's texts makes no FreeType call and
 // allocates nothing. One font engine serves the whole process, created on
 // first use; like all drawing it runs on the GUI thread only.
@@ -12,13 +15,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/font_face.h"
 #include "platform/graphics.h"
 
@@ -141,11 +144,23 @@ void CopyCoverage(const FT_Bitmap& bitmap, GlyphImage& image) {
 
 int RoundPixels(FT_Pos value26_6) { return static_cast<int>((value26_6 + 32) >> 6); }
 
+// East Asian wide characters (kana, kanji, full-width forms) take a whole
+// em when no face is there to say; everything else half of one.
+bool IsWide(char32_t codepoint) {
+  return (codepoint >= 0x1100 && codepoint <= 0x115F) || (codepoint >= 0x2E80 && codepoint <= 0xA4CF) ||
+         (codepoint >= 0xAC00 && codepoint <= 0xD7A3) || (codepoint >= 0xF900 && codepoint <= 0xFAFF) ||
+         (codepoint >= 0xFE30 && codepoint <= 0xFE4F) || (codepoint >= 0xFF00 && codepoint <= 0xFF60) ||
+         (codepoint >= 0xFFE0 && codepoint <= 0xFFE6) || (codepoint >= 0x20000 && codepoint <= 0x3FFFD);
+}
+
 // The process's one FreeType library and face, with the glyph images and
-// line metrics already worked out for each pixel size.
+// line metrics already worked out for each pixel size. Without any face
+// every text is its cell box alone: one em tall, each character half an em
+// wide or, when wide, a whole one.
 class FontEngine {
  public:
-  // Every text operation calls this; the first call finds and opens the face.
+  // Every text operation calls this; the first call finds and opens the
+  // face and says on standard error when it is not the game's own.
   static FontEngine& Instance();
 
   const std::string& Family() const { return family_; }
@@ -153,14 +168,18 @@ class FontEngine {
   const GlyphImage& Glyph(int em, char32_t codepoint);
 
  private:
-  explicit FontEngine(TFaceSource source);
+  FontEngine();
+  bool Open(TFaceSource& source);
+  void ReportFace() const;
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
 
+  // Destroyed in reverse: the face before the bytes it reads, both before the library.
   std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
-  std::vector<unsigned char> fontData_;  // the face's bytes when the system handed them over; outlives face_
+  std::vector<FT_Byte> faceBytes_;
   std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
-  std::string family_;
+  std::string family_;  // empty without a face
+  bool gameFace_ = false;
   int selectedEm_ = 0;
   std::unordered_map<int, LineMetrics> metrics_;
   std::unordered_map<std::uint64_t, GlyphImage> glyphs_;  // key: em << 32 | code point
@@ -168,32 +187,58 @@ class FontEngine {
 };
 
 FontEngine& FontEngine::Instance() {
-  // Left empty when opening failed, so the next text tries again and reports again.
-  static std::unique_ptr<FontEngine> engine;
-  if (!engine) engine.reset(new FontEngine(FindGameFace()));
-  return *engine;
+  static FontEngine engine;
+  return engine;
 }
 
-FontEngine::FontEngine(TFaceSource source) : fontData_(std::move(source.data)), family_(source.family) {
+// The first candidate whose bytes read and open becomes the face.
+FontEngine::FontEngine() {
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) throw Exception("Cannot start the FreeType font engine.");
-  library_.reset(library);
+  if (FT_Init_FreeType(&library) == 0) {
+    library_.reset(library);
+    for (TFaceSource& source : CandidateFaces()) {
+      if (Open(source)) break;
+    }
+  }
+  ReportFace();
+}
+
+bool FontEngine::Open(TFaceSource& source) {
+  std::vector<FT_Byte> bytes = source.data.empty() ? ReadFaceFile(source.path) : std::move(source.data);
+  if (bytes.empty()) return false;
   FT_Face face = nullptr;
-  const FT_Error error =
-      fontData_.empty()
-          ? FT_New_Face(library, source.path.c_str(), source.index, &face)
-          : FT_New_Memory_Face(library, fontData_.data(), static_cast<FT_Long>(fontData_.size()),
-                               source.index, &face);
-  if (error != 0) throw Exception(FaceOpenError(source));
+  if (FT_New_Memory_Face(library_.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), source.index, &face) != 0) {
+    return false;
+  }
+  faceBytes_ = std::move(bytes);  // moving a vector keeps its buffer where FreeType reads it
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  family_ = source.family;
+  gameFace_ = source.gameFace;
+  return true;
+}
+
+// Said once, when the face is opened at start-up, never again per text.
+void FontEngine::ReportFace() const {
+  if (gameFace_) return;
+  if (face_) {
+    std::fprintf(stderr,
+                 "Kelvaro: no Japanese gothic font is installed; the texts are drawn in \"%s\", "
+                 "Japanese characters as its missing-glyph shape. %s\n",
+                 family_.c_str(), kGameFaceAdvice);
+  } else {
+    std::fprintf(stderr,
+                 "Kelvaro: no font is installed; the texts show as their empty boxes. %s\n",
+                 kGameFaceAdvice);
+  }
 }
 
 void FontEngine::SelectSize(int em) {
   if (em == selectedEm_) return;
+  selectedEm_ = em;
+  if (!face_) return;
   // A face of fixed bitmap sizes may refuse the size; it keeps its last one.
   FT_Set_Pixel_Sizes(face_.get(), 0, static_cast<FT_UInt>(em));
-  selectedEm_ = em;
 }
 
 // The cell is ascent + descent of the face's own (hhea) metrics scaled to the
@@ -203,6 +248,7 @@ void FontEngine::SelectSize(int em) {
 // closing screen's lines are laid out one em (20 pixels at 15 points) apart.
 const LineMetrics& FontEngine::Metrics(int em) {
   if (const auto found = metrics_.find(em); found != metrics_.end()) return found->second;
+  if (!face_) return metrics_.emplace(em, LineMetrics{em, em}).first->second;
   SelectSize(em);
   const FT_Face face = face_.get();
   const FT_Size_Metrics& size = face->size->metrics;
@@ -236,8 +282,12 @@ const GlyphImage& FontEngine::Glyph(int em, char32_t codepoint) {
 // A character the face lacks maps to glyph 0, the face's own .notdef box. A
 // glyph that will not load at all takes no room and draws nothing.
 GlyphImage FontEngine::Rasterise(char32_t codepoint) {
-  const FT_Face face = face_.get();
   GlyphImage image;
+  if (!face_) {
+    image.advance = IsWide(codepoint) ? selectedEm_ : (selectedEm_ + 1) / 2;
+    return image;
+  }
+  const FT_Face face = face_.get();
   const FT_UInt index = FT_Get_Char_Index(face, codepoint);
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 &&
       (index == 0 || FT_Load_Glyph(face, 0, FT_LOAD_RENDER) != 0)) {
@@ -266,6 +316,8 @@ std::int64_t AdvanceWidth(FontEngine& engine, int em, std::string_view utf8) {
 }
 
 }  // namespace
+
+void OpenTextFace() { FontEngine::Instance(); }
 
 std::string FontFamilyName() { return FontEngine::Instance().Family(); }
 

@@ -12,10 +12,20 @@
 // and TextExtent call it for every text they measure or draw.
 int FontPixelHeight(int points);
 
-// The family of the face the game's texts are drawn in. The face is looked
-// up and opened on first use of any text operation; when no suitable face is
-// installed this (like TextOut and TextExtent) throws Exception naming the
-// package to install. Tests call it to check which face was chosen.
+// Looks up and opens the face now, if no text has done so yet; the first
+// frame's first text does otherwise. That happens once, at start-up, and
+// when the game's face is missing it says so in one line on standard error,
+// naming the package that gives it. Fontconfig takes some 20 ms here, so a
+// backend may call this where the time is not noticed (a frame's pause).
+// The face is the first of: the game's own families, any face with Japanese
+// glyphs (proportional ones first), any scalable face (which shows its
+// missing-glyph shape for Japanese characters), none (texts draw only their
+// cell boxes). Nothing here ever raises an error.
+void OpenTextFace();
+
+// The family of the face the game's texts are drawn in, "" when there is
+// none. Opens the face if that has not happened yet. Tests call it to check
+// which face was chosen.
 std::string FontFamilyName();
 
 // Reads the code point that starts at byte `pos` of `utf8` (pos < size) and

@@ -2,7 +2,8 @@
 // gives its error and leaves the picture empty; good Windows bitmaps of each
 // kind load with exact pixels; the image shows its picture cut off at its box.
 #include <gtest/gtest.h>
-#ifndef _WIN32  // a child process as a second user: see below
+#ifndef _WIN32  // child processes as a second user and under a memory limit: see below
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -385,6 +387,106 @@ TEST_F(PictureLoad, Background449LoadsWholly) {
     for (int x = 0; x < 449; ++x) ASSERT_EQ(bitmap.Pixel(x, y), colour(x, y)) << x << ", " << y;
   }
 }
+
+// ---------------------------------------------------------------------------
+// Pictures far larger than the window.
+
+// A 24-bit picture at the pixel limit (8192 x 8192, 192 MB) written as a
+// sparse file: only the rows of its top-left corner, `shown` x `shown`, hold
+// colour(x, y); every other pixel reads as black.
+template <class ColourOf>
+void WriteHugePicture(const std::string& name, std::int32_t width, std::int32_t height, int shown, ColourOf colour) {
+  const std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) / 4 * 4;
+  TBmpLayout layout;
+  layout.width = width, layout.height = height;
+  TBytes header = BmpFile(layout);  // headers and no rows
+  Put(header, 2, 0, 4);             // the total size field is not read
+  fixtures::WriteBytes(name, header);
+  fs::resize_file(name, header.size() + stride * static_cast<std::uint64_t>(rows));
+  std::fstream file(name, std::ios::binary | std::ios::in | std::ios::out);
+  for (int y = 0; y < std::min<std::int64_t>(shown, rows); ++y) {
+    TBytes row;
+    for (int x = 0; x < std::min(shown, width); ++x) {
+      const TColor c = colour(x, y);
+      row.insert(row.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                             static_cast<std::uint8_t>(c)});
+    }
+    const std::int64_t stored = height < 0 ? y : rows - 1 - y;
+    file.seekp(static_cast<std::streamoff>(header.size() + stride * static_cast<std::uint64_t>(stored)));
+    file.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  }
+}
+
+TColor CornerColour(int x, int y) { return static_cast<TColor>((x & 0xFF) | (y & 0xFF) << 8 | ((x ^ y) & 0xFF) << 16); }
+
+// The background image keeps only its own 449 x 449 of a huge picture,
+// whichever way its rows are stored, so memory does not grow with the
+// picture; a picture narrower or shorter than the image keeps its own size
+// on that side.
+TEST_F(PictureLoad, AnImageKeepsOnlyWhatItShowsOfAHugePicture) {
+  const struct {
+    const char* name;
+    std::int32_t width, height;
+    int keptWidth, keptHeight;
+  } cases[] = {
+      {"8192 x 8192, bottom-up", 8192, 8192, 449, 449},
+      {"8192 x 8192, top-down", 8192, -8192, 449, 449},
+      {"100 x 65536, bottom-up", 100, 65536, 100, 449},
+      {"65536 x 300, top-down", 65536, -300, 449, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteHugePicture("Bk.bmp", c.width, c.height, 449, CornerColour);
+    TImage image;
+    image.Width = image.Height = 449;
+    image.Picture.LoadFromFile("Bk.bmp");
+    ASSERT_NE(image.Picture.Bitmap(), nullptr);
+    const TBitmap& kept = *image.Picture.Bitmap();
+    ASSERT_EQ(kept.Width(), c.keptWidth);
+    ASSERT_EQ(kept.Height(), c.keptHeight);
+    for (int y = 0; y < kept.Height(); ++y) {
+      for (int x = 0; x < kept.Width(); ++x) ASSERT_EQ(kept.Pixel(x, y), CornerColour(x, y)) << x << ", " << y;
+    }
+  }
+}
+
+#ifndef _WIN32  // fork and an address-space limit
+// A picture too large for the memory there is gives the invalid-picture
+// text, never the name of a C++ exception. Here an image as large as the
+// picture asks for its 256 MB of pixels under a limit of 64 MB more than the
+// process holds, in a child process. The sanitizers reserve address space
+// of their own and cannot run under such a limit.
+TEST_F(PictureLoad, PixelsThatFindNoMemoryMakeAnInvalidPicture) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit does not work under the sanitizers";
+#endif
+  WriteHugePicture("Bk.bmp", 8192, 8192, 2, CornerColour);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+    const rlimit memory{limit, limit};
+    if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(3);
+    TImage image;
+    image.Width = image.Height = 8192;
+    try {
+      image.Picture.LoadFromFile("Bk.bmp");
+    } catch (const EInvalidGraphic& error) {
+      _exit(error.Message() == kInvalid && image.Picture.Bitmap() == nullptr ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(4);  // loaded after all
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong text, 2: another error, 3: no limit, 4: loaded";
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The image component.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -12,12 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "harness/scratch_folder.h"
-#include "platform/errors.h"
 #include "platform/graphics.h"
 #include "platform/text.h"
 
@@ -156,47 +158,156 @@ TEST(TextFace, IsTheProportionalIpaGothicOnThisMachine) {
 }
 
 #ifndef _WIN32  // a private fontconfig set-up; Windows maps its faces itself
-// Runs in a child process of its own: gives fontconfig a set-up that knows
-// only `fonts`, looks the face up afresh and exits 0 with "face: <family>"
-// or 3 with "error: <message>" on stderr.
-[[noreturn]] void LookUpFaceAmong(const std::vector<std::filesystem::path>& fonts) {
+// A fingerprint of a text picture, to compare renderings made in different
+// processes.
+std::uint64_t Fingerprint(const TextPicture& picture) {
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+  mix(static_cast<std::uint64_t>(picture.extent.cx));
+  mix(static_cast<std::uint64_t>(picture.extent.cy));
+  for (const TColor pixel : picture.pixels) mix(pixel);
+  return hash;
+}
+
+const std::filesystem::path kProportionalGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
+const std::filesystem::path kMonospacedGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const std::filesystem::path kLatinSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Runs in a child process of its own, so that its font engine is a fresh
+// one: gives fontconfig a set-up that knows only copies of `fonts` (in
+// FOLDER/fonts), then exits with what `body` returns. Whatever either
+// writes to stderr is what the test matches.
+[[noreturn]] void WithOnlyFonts(const std::vector<std::filesystem::path>& fonts,
+                                const std::function<int(const std::filesystem::path& folder)>& body) {
   namespace fs = std::filesystem;
   int code = 0;
   {
     const harness::TScratchFolder folder("kelvaro-fonts");
     const fs::path& root = folder.Path();
     fs::create_directories(root / "fonts");
-    for (const fs::path& font : fonts) fs::create_symlink(font, root / "fonts" / font.filename());
+    for (const fs::path& font : fonts) fs::copy_file(font, root / "fonts" / font.filename());
     std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
                                        << (root / "fonts").string() << "</dir>\n<cachedir>"
                                        << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
     setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
-    try {
-      std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
-    } catch (const Exception& error) {
-      std::fprintf(stderr, "error: %s\n", error.what());
-      code = 3;
-    }
+    code = body(root);
   }
   std::exit(code);
 }
 
+bool FontsPresent(std::initializer_list<std::filesystem::path> fonts) {
+  return std::all_of(fonts.begin(), fonts.end(), [](const auto& font) { return std::filesystem::exists(font); });
+}
+
+// Opens the face (which says what it has to say about it), then draws every
+// text of the game and names the face.
+int DrawTheGameAndNameTheFace(const std::filesystem::path&) {
+  OpenTextFace();
+  for (const GameText& game : kGameTexts) Render(game.size, game.text);
+  std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
+  return 0;
+}
+
 // Asking for a family must not settle for fontconfig's nearest face: with
 // only the monospaced IPAGothic and a Latin face installed, the lookup falls
-// through to the Japanese sans-serif rule and finds IPAGothic; with no
-// Japanese face at all, the error names the package to install.
-TEST(TextFace, LookupAcceptsOnlyTheFamilyAskedForThenAnyJapaneseSans) {
-  const std::filesystem::path monospacedGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-  const std::filesystem::path latinSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  if (!std::filesystem::exists(monospacedGothic) || !std::filesystem::exists(latinSans)) {
-    GTEST_SKIP() << "needs " << monospacedGothic << " and " << latinSans;
+// through to the Japanese faces and finds IPAGothic, silently. With only the
+// Latin face the texts are drawn in it, and one line at start-up names the
+// package that gives the game's face; with no face at all, the same.
+TEST(TextFace, WithoutTheGothicTheBestFaceThereIsAndOneLineNamingThePackage) {
+  if (!FontsPresent({kMonospacedGothic, kLatinSans})) GTEST_SKIP() << "needs IPAGothic and DejaVu Sans";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WithOnlyFonts({kMonospacedGothic, kLatinSans}, DrawTheGameAndNameTheFace),
+              testing::ExitedWithCode(0), "^face: IPAGothic\n$");
+  EXPECT_EXIT(WithOnlyFonts({kLatinSans}, DrawTheGameAndNameTheFace), testing::ExitedWithCode(0),
+              "^Kelvaro: no Japanese gothic font is installed; the texts are drawn in \"DejaVu Sans\", "
+              "[^\n]* The package fonts-ipafont-gothic gives the game's face.\nface: DejaVu Sans\n$");
+  EXPECT_EXIT(WithOnlyFonts({}, DrawTheGameAndNameTheFace), testing::ExitedWithCode(0),
+              "^Kelvaro: no font is installed; the texts show as their empty boxes. "
+              "The package fonts-ipafont-gothic gives the game's face.\nface: \n$");
+}
+
+// In a Latin face the Latin captions draw as usual and every Japanese
+// character as the face's missing-glyph shape.
+TEST(TextFace, ALatinFaceDrawsJapaneseAsItsMissingGlyph) {
+  if (!FontsPresent({kLatinSans})) GTEST_SKIP() << "needs DejaVu Sans";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto check = [](const std::filesystem::path&) {
+    const TextPicture missing = Render(15, "\uE000");
+    const bool japaneseMissing = Render(15, "あ") == missing && Render(15, "↓") != missing;
+    const TextPicture title = Render(50, "Kelvaro");
+    const bool titleInked = std::count(title.pixels.begin(), title.pixels.end(), kInk) > 0;
+    std::fprintf(stderr, "japanese as missing glyph: %d, title inked: %d\n", japaneseMissing, titleInked);
+    return 0;
+  };
+  EXPECT_EXIT(WithOnlyFonts({kLatinSans}, check), testing::ExitedWithCode(0),
+              "japanese as missing glyph: 1, title inked: 1\n$");
+}
+
+// Without any face a text is its cell box in the brush colour and nothing
+// else: one em tall, half an em a character, a whole em a wide one.
+TEST(TextFace, WithoutAnyFaceATextIsItsBrushBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto check = [](const std::filesystem::path&) {
+    const struct {
+      int size;
+      std::string_view text;
+      TSize extent;
+    } cases[] = {{15, "Playしてくれてありがとう！", {4 * 10 + 11 * 20, 20}},
+                 {10, "Stage11", {7 * 7, 13}},
+                 {50, "Kelvaro", {7 * 34, 67}},
+                 {30, "", {0, 40}}};
+    int wrong = 0;
+    for (const auto& c : cases) {
+      const TextPicture picture = Render(c.size, c.text);
+      const bool onlyBrush = std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                         [](TColor pixel) { return pixel == kBrush; });
+      if (picture.extent != c.extent || !onlyBrush) {
+        std::fprintf(stderr, "%s at %d: %dx%d, only brush %d\n", std::string(c.text).c_str(), c.size,
+                     picture.extent.cx, picture.extent.cy, onlyBrush);
+        ++wrong;
+      }
+    }
+    std::fprintf(stderr, "wrong: %d\n", wrong);
+    return 0;
+  };
+  EXPECT_EXIT(WithOnlyFonts({}, check), testing::ExitedWithCode(0), "\nwrong: 0\n$");
+}
+
+// The face file is read once: cut short (or emptied) after the face was
+// opened, it changes nothing, and glyphs never drawn before still come out
+// exactly as from the whole file. A face mapped from the disk would die of
+// SIGBUS at the first new glyph. The child writes what it drew to a file;
+// the test body before EXPECT_EXIT runs in the child too, so the parent
+// draws its own picture only afterwards.
+TEST(TextFace, AFaceFileCutShortWhileTheGameRunsChangesNothing) {
+  if (!FontsPresent({kProportionalGothic})) GTEST_SKIP() << "needs IPAPGothic";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string_view text = "ご意見、ご感想は↓Complete!!";
+  constexpr int kFreshSize = 23;  // a size no other test draws
+  // Named once by the parent, whose environment the child inherits.
+  const std::string pictures = (std::filesystem::path(testing::TempDir()) /
+                                ("kelvaro_cut_face_" + std::to_string(getpid()))).string();
+  setenv("KELVARO_CUT_FACE_PICTURES", pictures.c_str(), 0);
+  const std::string prefix = std::getenv("KELVARO_CUT_FACE_PICTURES");
+  for (const std::uintmax_t cutTo : {std::uintmax_t{4096}, std::uintmax_t{0}}) {
+    SCOPED_TRACE(cutTo);
+    const std::string written = prefix + "_" + std::to_string(cutTo);
+    std::filesystem::remove(written);
+    const auto cutAndDraw = [&](const std::filesystem::path& folder) {
+      std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
+      Render(15, "Kelvaro");
+      std::filesystem::resize_file(folder / "fonts" / kProportionalGothic.filename(), cutTo);
+      std::ofstream(written) << Fingerprint(Render(kFreshSize, text)) << "\n";
+      std::fprintf(stderr, "drawn\n");
+      return 0;
+    };
+    EXPECT_EXIT(WithOnlyFonts({kProportionalGothic}, cutAndDraw), testing::ExitedWithCode(0),
+                "^face: IPAPGothic\ndrawn\n$");
+    std::uint64_t drawn = 0;
+    EXPECT_TRUE(std::ifstream(written) >> drawn);
+    EXPECT_EQ(drawn, Fingerprint(Render(kFreshSize, text)));
+    std::filesystem::remove(written);
   }
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, a fresh font engine
-  EXPECT_EXIT(LookUpFaceAmong({monospacedGothic, latinSans}), testing::ExitedWithCode(0),
-              "face: IPAGothic\n");
-  EXPECT_EXIT(LookUpFaceAmong({latinSans}), testing::ExitedWithCode(3),
-              "error: .*install .*fonts-ipafont-gothic");
-  EXPECT_EXIT(LookUpFaceAmong({}), testing::ExitedWithCode(3), "error: .*fonts-ipafont-gothic");
 }
 #endif
 

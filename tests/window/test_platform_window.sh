@@ -174,7 +174,7 @@ expected_client | check_pixels "$(snapshot "$wid" after_box)"
 pass "the window is whole again after the box"
 
 # --- Quitting ---------------------------------------------------------------
-# SIGTERM reaches the program as SDL's quit request.
+# SIGTERM reaches the program as the game's own quit request.
 stop_program "$probe_pid"
 assert_eq "$EXIT_STATUS" 0 "exit status after a quit request"
 [ ! -s "$SCRATCH/probe.err" ] || fail "the probe wrote to stderr: $(cat "$SCRATCH/probe.err")"
