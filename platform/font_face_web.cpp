@@ -1,6 +1,7 @@
 // The game's face in the browser: the page carries its own cut of the
 // gothic face (web/make_face.py), at a fixed place in the page's files.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
