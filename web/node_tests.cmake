@@ -3,7 +3,8 @@
 # the page's face. What stays with the desktop build: the stage tool's tests
 # (libpng), the face lookup through fontconfig, and the tests that need what
 # wasm under node lacks: processes (the unreadable-file tests fork one that
-# gives up root), threads, named pipes, and a clock finer than a millisecond
+# gives up root, the memory-limit test one under an address-space limit),
+# threads, named pipes, and a clock finer than a millisecond
 # (two crash screens seeded in the same millisecond are the same screen).
 add_subdirectory(googletest)
 file(GLOB NODE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
@@ -22,4 +23,4 @@ target_link_options(kelvaro_node_tests PRIVATE
   "SHELL:--embed-file ${FILES}/fonts@/fonts")
 include(GoogleTest)
 gtest_discover_tests(kelvaro_node_tests TEST_PREFIX node. DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300
-  TEST_FILTER -PictureLoad.UnreadableFileCannotBeOpened:LoadStage.UnreadableFileRaisesAccessDenied:FileNames.*:LoadStage.PipeReadsAsWhatWaitsInIt:LoadStage.FolderSwappedInAfterTheExistenceTestIsSilent:DrawBomb.UnseededFieldsDiffer)
+  TEST_FILTER -PictureLoad.UnreadableFileCannotBeOpened:LoadStage.UnreadableFileRaisesAccessDenied:FileNames.*:LoadStage.PipeReadsAsWhatWaitsInIt:LoadStage.FolderSwappedInAfterTheExistenceTestIsSilent:DrawBomb.UnseededFieldsDiffer:PictureLoad.PixelsThatFindNoMemoryMakeAnInvalidPicture)
