@@ -53,11 +53,11 @@ void CheckExpectations(const TReplay& replay, const TReplayOutcome& got, const s
   if (!got.errorBoxes.empty()) throw std::runtime_error(name + ": an error box came up: " + got.errorBoxes[0]);
 }
 
-void MakeScreenshot(const fs::path& outDir, const std::string& spec) {
-  const std::size_t equals = spec.find('=');
-  if (equals == std::string::npos || equals == 0) throw std::invalid_argument("not NAME=REPLAY: " + spec);
-  const std::string name = spec.substr(0, equals);
-  std::string replayFile = spec.substr(equals + 1);
+void MakeScreenshot(const fs::path& outDir, const std::string& request) {
+  const std::size_t equals = request.find('=');
+  if (equals == std::string::npos || equals == 0) throw std::invalid_argument("not NAME=REPLAY: " + request);
+  const std::string name = request.substr(0, equals);
+  std::string replayFile = request.substr(equals + 1);
   const std::size_t at = replayFile.rfind('@');
   TReplay replay;
   if (at == std::string::npos) {
