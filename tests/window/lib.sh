@@ -66,7 +66,8 @@
 # Output of a program
 #   expect_line NAME TEXT [SECONDS]   the next line NAME prints (after those already
 #                                     checked) must be exactly TEXT
-#   wait_until SECONDS COMMAND...     retries COMMAND every 0.1 s until it succeeds
+#   wait_until SECONDS COMMAND...     retries COMMAND every 0.1 s until it succeeds, for
+#                                     SECONDS times KELVARO_WAIT_FACTOR (3) at most
 # Assertions (print what failed and exit 1)
 #   fail MESSAGE / assert_eq ACTUAL EXPECTED WHAT / assert_true WHAT COMMAND...
 #   pass MESSAGE                   prints "ok: MESSAGE"
@@ -93,10 +94,18 @@ assert_true() {
   "$@" || fail "$what"
 }
 
+# Every wait is a bound on something that should happen, and ends as soon as
+# it does: on a machine loaded by other tests a window or a line can take
+# several times as long, so each bound is stretched by KELVARO_WAIT_FACTOR (3).
+wait_factor() { echo "${KELVARO_WAIT_FACTOR:-3}"; }
+
+# The bound of the last wait, stretched, for the messages of a wait that failed.
+WAIT_LIMIT=0
+
 wait_until() {
-  local seconds=$1
+  WAIT_LIMIT=$(($1 * $(wait_factor)))
   shift
-  local deadline=$((SECONDS + seconds))
+  local deadline=$((SECONDS + WAIT_LIMIT))
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
@@ -129,7 +138,7 @@ start_xvfb() {
     >"$SCRATCH/xvfb.log" 2>&1 &
   XVFB_PID=$!
   _display_known() { [ -s "$SCRATCH/display" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; }
-  wait_until 15 _display_known || fail "Xvfb did not report a display within 15 s"
+  wait_until 15 _display_known || fail "Xvfb did not report a display within $WAIT_LIMIT s"
   [ -s "$SCRATCH/display" ] || fail "Xvfb did not start: $(cat "$SCRATCH/xvfb.log")"
   export DISPLAY=":$(head -n1 "$SCRATCH/display")"
 }
@@ -150,7 +159,7 @@ wait_exit() {
   _exited() { ! kill -0 "$pid" 2>/dev/null; }
   if ! wait_until "$seconds" _exited; then
     kill -KILL "$pid" 2>/dev/null
-    fail "process $pid did not end within $seconds s"
+    fail "process $pid did not end within $WAIT_LIMIT s"
   fi
   EXIT_STATUS=0
   wait "$pid" 2>/dev/null || EXIT_STATUS=$?
@@ -163,6 +172,7 @@ stop_program() {
 
 wait_window() {
   local name=$1 seconds=${2:-15} id
+  seconds=$((seconds * $(wait_factor)))
   id=$(timeout "$seconds" xdotool search --sync --onlyvisible --name "^${name}\$" 2>/dev/null |
     head -n1) || true
   [ -n "$id" ] || fail "no visible window named '$name' within $seconds s"
@@ -196,7 +206,7 @@ find_box() {
 wait_box() {
   local caption=$1 exclude=${2:-0} seconds=${3:-10} box=""
   _box_found() { box=$(find_box "$caption" "$exclude"); [ -n "$box" ]; }
-  wait_until "$seconds" _box_found || fail "no window captioned '$caption' within $seconds s"
+  wait_until "$seconds" _box_found || fail "no window captioned '$caption' within $WAIT_LIMIT s"
   echo "$box"
 }
 
@@ -283,7 +293,7 @@ expect_line() {
   local name=$1 text=$2 seconds=${3:-5}
   local file="$SCRATCH/$name.out" next=$((LINES_CHECKED[$name] + 1)) line
   _line_arrived() { [ "$(wc -l <"$file")" -ge "$next" ]; }
-  wait_until "$seconds" _line_arrived || fail "$name printed no line $next within $seconds s (expected '$text')"
+  wait_until "$seconds" _line_arrived || fail "$name printed no line $next within $WAIT_LIMIT s (expected '$text')"
   line=$(sed -n "${next}p" "$file")
   LINES_CHECKED[$name]=$next
   [ "$line" == "$text" ] || fail "$name line $next: got '$line', expected '$text'"
@@ -321,7 +331,7 @@ wait_picture() {
   if ! wait_until "$seconds" _shows_reference; then
     shot=$(snapshot "$wid" last)
     picture_diff "$shot" "$ref" || true
-    fail "the window did not show $what within $seconds s"
+    fail "the window did not show $what within $WAIT_LIMIT s"
   fi
   cp "$shot" "$SCRATCH/matched.ppm"
   echo "$SCRATCH/matched.ppm"

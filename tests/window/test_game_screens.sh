@@ -72,7 +72,7 @@ start_program crash env -C "$SCRATCH/crash" LC_ALL=C "$game"
 wid=$(wait_window Kelvaro)
 click "$wid" 225 225 1
 _crash_shown() { shot=$(snapshot "$wid" crash) && crash_screen "$shot" "$crashed" "$bomb_caption" 2>/dev/null; }
-wait_until 10 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" "$crashed" "$bomb_caption" || true; fail "no crash screen within 10 s"; }
+wait_until 10 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" "$crashed" "$bomb_caption" || true; fail "no crash screen within $WAIT_LIMIT s"; }
 first=$shot
 pass "crash screen: grey bars of heights 0 to 4, fifth rows black, Bomb!! as headless"
 

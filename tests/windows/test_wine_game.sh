@@ -36,7 +36,7 @@ close_game() {
 wait_box_text() {
   local text=""
   _box_up() { text=$(ask box-text Kelvaro) && [ -n "$text" ]; }
-  wait_until 15 _box_up || fail "no error box captioned Kelvaro within 15 s"
+  wait_until 15 _box_up || fail "no error box captioned Kelvaro within $WAIT_LIMIT s"
   echo "$text"
 }
 
@@ -105,7 +105,7 @@ wid=$(wait_window Kelvaro 30)
 wait_picture "$wid" "$(reference crash_title "$SCRATCH/crash" 'frames 2')" "the title screen" 20 >/dev/null
 click "$wid" 225 225 1
 _crash_shown() { shot=$(snapshot "$wid" crash) && crash_screen "$shot" "$crashed" "$bomb_caption" 2>/dev/null; }
-wait_until 15 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" "$crashed" "$bomb_caption" || true; fail "no crash screen within 15 s"; }
+wait_until 15 _crash_shown || { crash_screen "$(snapshot "$wid" crash)" "$crashed" "$bomb_caption" || true; fail "no crash screen within $WAIT_LIMIT s"; }
 pass "the crash screen: every cell a bar of height 0 to 4 by its shape, Bomb!! as headless"
 close_game
 
