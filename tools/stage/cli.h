@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <sstream>
 #include <vector>
+
+#include "stage/game_record.h"
 
 namespace cli {
 
@@ -77,6 +80,25 @@ inline void Emit(const TArgs& args, const std::string& text) {
   } else {
     std::cout << text;
   }
+}
+
+// The folder a written replay names for the stage files: --data as given, or
+// the stage's folder as seen from where the replay will lie.
+inline std::string ReplayDataLine(const TArgs& args, const std::filesystem::path& dataDir) {
+  namespace fs = std::filesystem;
+  if (args.Has("--data")) return args.Text("--data");
+  const fs::path home = args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path();
+  return fs::relative(fs::absolute(dataDir), home).string();
+}
+
+// "planet 3" or "planets 0, 4": the planets one press flips.
+inline std::string PlanetsText(std::uint32_t mask) {
+  std::string text;
+  int count = 0;
+  for (int i = 0; i < PlanetSlots; ++i) {
+    if ((mask >> i & 1u) != 0) text += (count++ == 0 ? "" : ", ") + std::to_string(i);
+  }
+  return (count == 1 ? "planet " : "planets ") + text;
 }
 
 constexpr int ExitError = 1, ExitUnwinnable = 2, ExitGaveUp = 3;

@@ -77,33 +77,17 @@ TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
   return options;
 }
 
-std::string PlanetList(std::uint32_t mask) {
-  std::string text;
-  int count = 0;
-  for (int i = 0; i < PlanetSlots; ++i) {
-    if ((mask >> i & 1u) != 0) text += (count++ == 0 ? "" : ", ") + std::to_string(i);
-  }
-  return (count == 1 ? "planet " : "planets ") + text;
-}
-
 std::string PlanText(const std::vector<TPlanPress>& presses, const TStageStart& start) {
   std::ostringstream out;
   char line[256];
   for (std::size_t i = 0; i < presses.size(); ++i) {
     const TPlanPress& press = presses[i];
     std::snprintf(line, sizeof line, "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s; window %d%s frames (%d to %d)\n", i + 1,
-                  press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, PlanetList(press.mask).c_str(), press.Window(),
+                  press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, cli::PlanetsText(press.mask).c_str(), press.Window(),
                   press.windowCut ? " or more" : "", press.windowFirst, press.windowLast);
     out << line;
   }
   return out.str();
-}
-
-// The folder the replay names, as seen from where the replay will lie.
-std::string RateDataLine(const cli::TArgs& args, const fs::path& dataDir) {
-  if (args.Has("--data")) return args.Text("--data");
-  const fs::path home = args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path();
-  return fs::relative(fs::absolute(dataDir), home).string();
 }
 
 std::string Presses(std::size_t count) { return std::to_string(count) + (count == 1 ? " press" : " presses"); }
@@ -181,6 +165,6 @@ int cli::Rate(const TArgs& args) {
   } else {
     comments += "# not played through the game form: its data folder holds another stage at this place\n";
   }
-  Emit(args, ReplayText(replay, RateDataLine(args, input.start.prefix.dataDir), comments));
+  Emit(args, ReplayText(replay, cli::ReplayDataLine(args, input.start.prefix.dataDir), comments));
   return 0;
 }

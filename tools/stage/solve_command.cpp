@@ -17,23 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder the replay names, as seen from where the replay will lie.
-std::string DataLine(const cli::TArgs& args, const fs::path& dataDir) {
-  if (args.Has("--data")) return args.Text("--data");
-  const fs::path home = args.Has("-o") ? fs::absolute(args.Text("-o")).parent_path() : fs::current_path();
-  return fs::relative(fs::absolute(dataDir), home).string();
-}
-
-std::string PlanetsText(std::uint32_t mask) {
-  std::string text;
-  int count = 0;
-  for (int i = 0; i < PlanetSlots; ++i) {
-    if ((mask >> i & 1u) == 0) continue;
-    text += (count++ == 0 ? "" : ", ") + std::to_string(i);
-  }
-  return (count == 1 ? "planet " : "planets ") + text;
-}
-
 // One line for each press: when, where, which planets, and its window.
 std::string PressLines(const TSolveResult& result, const TStageStart& start) {
   std::ostringstream out;
@@ -42,7 +25,7 @@ std::string PressLines(const TSolveResult& result, const TStageStart& start) {
   for (std::size_t i = 0; i < result.presses.size(); ++i) {
     const TPlanPress& press = result.presses[i];
     std::snprintf(line, sizeof line, "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s, %d px of slack; window %d%s frames (%d to %d)\n",
-                  i + 1, press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, PlanetsText(press.mask).c_str(),
+                  i + 1, press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, cli::PlanetsText(press.mask).c_str(),
                   press.margin, press.Window(), press.windowCut ? " or more" : "", press.windowFirst, press.windowLast);
     out << line;
     smallest = i == 0 ? press.Window() : std::min(smallest, press.Window());
@@ -173,7 +156,7 @@ int cli::Solve(const TArgs& args) {
   } else {
     comments += "# not played through the game form: its data folder holds another stage at this place\n";
   }
-  Emit(args, ReplayText(replay, DataLine(args, input.start.prefix.dataDir), comments));
+  Emit(args, ReplayText(replay, cli::ReplayDataLine(args, input.start.prefix.dataDir), comments));
   return 0;
 }
 
@@ -183,6 +166,6 @@ int cli::Finish(const TArgs& args) {
   const std::string differs = CheckReplay(replay);
   if (!differs.empty()) throw std::logic_error("the replay does not reach the closing screen: " + differs);
   const std::string comments = "# The whole game: every stage cleared from the title, then the closing screen.\n";
-  Emit(args, ReplayText(replay, DataLine(args, replay.dataDir), comments));
+  Emit(args, ReplayText(replay, cli::ReplayDataLine(args, replay.dataDir), comments));
   return 0;
 }
