@@ -7,7 +7,7 @@
 
 class TRandom {
  public:
-  void Randomize();  // seed from the time of day
+  void Randomize();  // seed from the clocks: each call its own seed
   void SetSeed(std::uint64_t seed) { state_ = seed; }
 
   // A whole number uniform over 0 .. range - 1 (range >= 1), by Lemire's

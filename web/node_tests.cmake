@@ -4,8 +4,7 @@
 # (libpng), the face lookup through fontconfig, and the tests that need what
 # wasm under node lacks: processes (the unreadable-file tests fork one that
 # gives up root, the memory-limit test one under an address-space limit),
-# threads, named pipes, and a clock finer than a millisecond
-# (two crash screens seeded in the same millisecond are the same screen).
+# threads and named pipes.
 add_subdirectory(googletest)
 file(GLOB NODE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cpp)
 list(FILTER NODE_TEST_SOURCES EXCLUDE REGEX "_win32_test\\.cpp$")  # Windows' own file names
@@ -23,4 +22,4 @@ target_link_options(kelvaro_node_tests PRIVATE
   "SHELL:--embed-file ${FILES}/fonts@/fonts")
 include(GoogleTest)
 gtest_discover_tests(kelvaro_node_tests TEST_PREFIX node. DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300
-  TEST_FILTER -PictureLoad.UnreadableFileCannotBeOpened:LoadStage.UnreadableFileRaisesAccessDenied:FileNames.*:LoadStage.PipeReadsAsWhatWaitsInIt:LoadStage.FolderSwappedInAfterTheExistenceTestIsSilent:DrawBomb.UnseededFieldsDiffer:PictureLoad.PixelsThatFindNoMemoryMakeAnInvalidPicture)
+  TEST_FILTER -PictureLoad.UnreadableFileCannotBeOpened:LoadStage.UnreadableFileRaisesAccessDenied:FileNames.*:LoadStage.PipeReadsAsWhatWaitsInIt:LoadStage.FolderSwappedInAfterTheExistenceTestIsSilent:PictureLoad.PixelsThatFindNoMemoryMakeAnInvalidPicture)
