@@ -35,6 +35,65 @@ write_stage() {
   rm -f "$text"
 }
 
+# --- Eleven stages and the closing screen ----------------------------------------
+# Stage k (0 to 10) has a goal at (10, 10) of radius 10 + k, which the ball
+# at the origin touches at once (14 < 15 + k), and one planet in the ball's
+# column, which never pulls: each clears in its first step and each looks
+# different, so every cleared stage shows which file was read.
+eleven_files=(St2 St3 St4 St5 St6 St7 St8 St13 St12 St10 St11)
+
+# write_eleven_stages DIR: the background and the eleven stage files.
+write_eleven_stages() {
+  local k writers=()
+  mkdir -p "$1"
+  write_background "$1/Bk.bmp" &
+  writers+=($!)
+  for k in "${!eleven_files[@]}"; do
+    write_stage "$1/${eleven_files[k]}.txt" 10 10 $((10 + k)) 0 $((100 + 25 * k)) 10 $((k % 2)) &
+    writers+=($!)
+  done
+  for k in "${writers[@]}"; do wait "$k" || fail "could not write the eleven stages"; done
+}
+
+# start_eleven_references DIR: the headless game's pictures of each cleared
+# stage ($SCRATCH/clearedK.ref.ppm) and of the closing screen
+# ($SCRATCH/closing.ref.ppm), made in the background; wait_eleven_references
+# waits for them.
+eleven_jobs=()
+start_eleven_references() {
+  local k presses='press 0 200 200'
+  for k in "${!eleven_files[@]}"; do
+    reference "cleared$k" "$1" "$presses
+frames $((40 * k + 35))
+expect state gsComplete
+expect stage $k" >/dev/null &
+    eleven_jobs+=($!)
+    presses+=$'\n'"press $((40 * k + 40)) 200 200"
+  done
+  reference closing "$1" "$presses
+frames 450
+expect state gsAllClear
+expect stage 11" >/dev/null &
+  eleven_jobs+=($!)
+}
+wait_eleven_references() {
+  local job
+  for job in "${eleven_jobs[@]}"; do wait "$job" || fail "no headless pictures of the eleven stages"; done
+}
+
+# clear_eleven_stages WID [SECONDS]: a click leaves the title, each stage as
+# headless when cleared, a click for the next, up to the closing screen
+# (waited for SECONDS, default 10); prints the snapshot of the closing screen.
+clear_eleven_stages() {
+  local wid=$1 k
+  click "$wid" 225 225 1
+  for k in "${!eleven_files[@]}"; do
+    wait_picture "$wid" "$SCRATCH/cleared$k.ref.ppm" "stage $((k + 1)) cleared (${eleven_files[k]}.txt)" 15 >/dev/null
+    click "$wid" 225 225 1
+  done
+  wait_picture "$wid" "$SCRATCH/closing.ref.ppm" "the closing screen" "${2:-10}"
+}
+
 # --- Pictures -----------------------------------------------------------------
 # reference NAME DATA_DIR REPLAY_LINES: the client area the game composes on
 # the headless backend after that replay in DATA_DIR; its outcome lines

@@ -14,39 +14,10 @@ source "$(dirname "$0")/game_lib.sh"
 start_xvfb
 
 # --- Data for the closing screen ------------------------------------------------
-# Stage k (0 to 10) has a goal at (10, 10) of radius 10 + k, which the ball
-# at the origin touches at once (14 < 15 + k), and one planet in the ball's
-# column, which never pulls: each clears in its first step and each looks
-# different, so every cleared stage shows which file was read.
-mkdir "$SCRATCH/eleven"
-files=(St2 St3 St4 St5 St6 St7 St8 St13 St12 St10 St11)
-writers=()
-write_background "$SCRATCH/eleven/Bk.bmp" &
-writers+=($!)
-for k in "${!files[@]}"; do
-  write_stage "$SCRATCH/eleven/${files[k]}.txt" 10 10 $((10 + k)) 0 $((100 + 25 * k)) 10 $((k % 2)) &
-  writers+=($!)
-done
-for job in "${writers[@]}"; do wait "$job" || fail "could not write the eleven stages"; done
-
-# The headless game's pictures of them, made side by side while the crash
-# screen is tested.
-presses='press 0 200 200'
-eleven_jobs=()
-for k in "${!files[@]}"; do
-  reference "cleared$k" "$SCRATCH/eleven" "$presses
-frames $((40 * k + 35))
-expect state gsComplete
-expect stage $k" >/dev/null &
-  eleven_jobs+=($!)
-  presses+=$'\n'"press $((40 * k + 40)) 200 200"
-done
-reference closing "$SCRATCH/eleven" "$presses
-press 440 200 200
-frames 450
-expect state gsAllClear
-expect stage 11" >/dev/null &
-eleven_jobs+=($!)
+# The headless pictures of the eleven stages are made side by side while the
+# crash screen is tested.
+write_eleven_stages "$SCRATCH/eleven"
+start_eleven_references "$SCRATCH/eleven"
 closing=$SCRATCH/closing.ref.ppm
 
 # --- The crash screen -------------------------------------------------------------
@@ -88,16 +59,10 @@ pass "a click on the crash screen retries the stage"
 stop_program "$PROGRAM_PID"
 
 # --- Eleven stages and the closing screen -------------------------------------
-for job in "${eleven_jobs[@]}"; do wait "$job" || fail "no headless pictures of the eleven stages"; done
-
+wait_eleven_references
 start_program eleven env -C "$SCRATCH/eleven" LC_ALL=C "$game"
 wid=$(wait_window Kelvaro)
-click "$wid" 225 225 1
-for k in "${!files[@]}"; do
-  wait_picture "$wid" "$SCRATCH/cleared$k.ref.ppm" "stage $((k + 1)) cleared (${files[k]}.txt)" 15 >/dev/null
-  click "$wid" 225 225 1
-done
-shot=$(wait_picture "$wid" "$closing" "the closing screen")
+shot=$(clear_eleven_stages "$wid")
 pass "eleven stages cleared one after the other, then the closing screen, each as headless"
 
 # Lines 2 to 4 mix Japanese into their text (line 4 is nothing else). A

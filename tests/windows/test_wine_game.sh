@@ -110,35 +110,12 @@ pass "the crash screen: every cell a bar of height 0 to 4 by its shape, Bomb!! a
 close_game
 
 # --- Eleven stages and the closing screen ------------------------------------------
-# Stage k has a goal at (10, 10) of radius 10 + k: each clears in its first step.
-mkdir "$SCRATCH/eleven"
-write_background "$SCRATCH/eleven/Bk.bmp"
-files=(St2 St3 St4 St5 St6 St7 St8 St13 St12 St10 St11)
-for k in "${!files[@]}"; do
-  write_stage "$SCRATCH/eleven/${files[k]}.txt" 10 10 $((10 + k)) 0 $((100 + 25 * k)) 10 $((k % 2))
-done
-presses='press 0 200 200'
-jobs=()
-for k in "${!files[@]}"; do
-  reference "cleared$k" "$SCRATCH/eleven" "$presses
-frames $((40 * k + 35))
-expect state gsComplete
-expect stage $k" >/dev/null &
-  jobs+=($!)
-  presses+=$'\n'"press $((40 * k + 40)) 200 200"
-done
-closing=$(reference closing "$SCRATCH/eleven" "$presses
-frames 450
-expect state gsAllClear")
-for job in "${jobs[@]}"; do wait "$job" || fail "no headless pictures of the eleven stages"; done
+write_eleven_stages "$SCRATCH/eleven"
+start_eleven_references "$SCRATCH/eleven"
+wait_eleven_references
 start_game eleven "$SCRATCH/eleven"
 wid=$(wait_window Kelvaro 30)
-click "$wid" 225 225 1
-for k in "${!files[@]}"; do
-  wait_picture "$wid" "$SCRATCH/cleared$k.ref.ppm" "stage $((k + 1)) cleared (${files[k]}.txt)" 15 >/dev/null
-  click "$wid" 225 225 1
-done
-wait_picture "$wid" "$closing" "the closing screen" 20 >/dev/null
+clear_eleven_stages "$wid" 20 >/dev/null
 pass "eleven stages cleared, then the closing screen with its Japanese lines, as headless"
 close_game
 
