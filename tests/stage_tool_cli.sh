@@ -104,6 +104,10 @@ said "^# chance of clearing: 100.00 % (exact: 3 of 3 landings)" rated1.replay
 said "^# narrowest window" rated1.replay
 said "played through the game form" rated1.replay
 said "^expect stage 0" rated1.replay
+expect 0 "$tool" rate "$data/St2.txt" --threads 3 -o rated1-threads.replay
+cmp -s rated1.replay rated1-threads.replay || fail "rating on three threads made another replay"
+expect 1 "$tool" rate "$data/St2.txt" --threads 0
+said "--threads takes a whole number from 1 to 1024" err
 expect 0 "$tool" rate --after rated1.replay --from stage2.replay -o rated2.replay
 said "from the fewest-press plan and the plan of stage2.replay" rated2.replay
 said "^expect stage 1" rated2.replay

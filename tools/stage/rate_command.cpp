@@ -11,6 +11,7 @@
 #include "tools/stage/forgiveness.h"
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_replay.h"
+#include "tools/stage/workers.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,7 @@ TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
   options.solve.maxStates =
       static_cast<std::uint64_t>(args.Number("--max-states", static_cast<long long>(options.solve.maxStates), 1, 4'000'000'000LL));
   options.solve.maxPresses = static_cast<int>(args.Number("--max-presses", options.solve.maxPresses, 0, 40));
+  options.solve.threads = static_cast<int>(args.Number("--threads", CoreCount(), 1, MaxThreads));
   options.chance.samples = static_cast<std::uint64_t>(args.Number("--samples", static_cast<long long>(options.chance.samples), 1, 100'000'000));
   options.chance.seed = static_cast<std::uint64_t>(args.Number("--seed", static_cast<long long>(options.chance.seed), 0, 1LL << 62));
   options.shiftReach = static_cast<int>(args.Number("--shift", options.shiftReach, 1, 60));
