@@ -96,6 +96,7 @@ const TOddCase OddCases[] = {
     {"negative radius", [](TStageImage& s) { s.record.Planets[0].Radius = -3; }, "radius -3 is not positive"},
     {"planet off the field", [](TStageImage& s) { s.record.Planets[2].X = 500; }, "lies outside the playfield"},
     {"planet out of reach", [](TStageImage& s) { s.record.Planets[2].X = 460; }, "no press flips it"},
+    {"planet over the goal", [](TStageImage& s) { s.record.Planets[2].X = 345, s.record.Planets[2].Y = 340; }, "planet 2 overlaps the goal"},
     {"ball starts on the goal", [](TStageImage& s) { s.record.Goal.X = 8, s.record.Goal.Y = 6; }, "starts on the goal"},
     {"crash in the first second", [](TStageImage& s) { s.record.Planets[0] = {45, 15, 0, 0, 12, 0, 1}; }, "within the first second"},
 };

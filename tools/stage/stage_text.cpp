@@ -160,6 +160,12 @@ void GoalOddities(const TStageImage& image, std::vector<std::string>& out) {
   }
 }
 
+// Two discs overlap by the game's own contact rule, the one a ball meets.
+bool PlanetOverlapsGoal(const TBody& planet, const TBody& goal) {
+  if (planet.Radius <= 0 || goal.Radius <= 0) return false;
+  return Distance(planet.X, planet.Y, goal.X, goal.Y) < std::int64_t{planet.Radius} + goal.Radius;
+}
+
 }  // namespace
 
 std::vector<std::string> StageOddities(const TStageImage& image) {
@@ -175,6 +181,11 @@ std::vector<std::string> StageOddities(const TStageImage& image) {
     if (!SlotIsEmpty(record.Planets[i], image.fill[i])) out.push_back("slot " + std::to_string(i) + " holds a planet above PlanetHigh that is not live");
   }
   GoalOddities(image, out);
+  for (int i = 0; i <= high; ++i) {
+    if (PlanetOverlapsGoal(record.Planets[i], record.Goal)) {
+      out.push_back("planet " + std::to_string(i) + " overlaps the goal: the player cannot tell where one ends and the other begins");
+    }
+  }
   const TDriftOutcome drift = DriftWithoutPress(record, FirstSecondFrames);
   if (drift.state == gsBomb) out.push_back("without a press the ball crashes within the first second (play frame " + std::to_string(drift.frames) + ")");
   return out;
