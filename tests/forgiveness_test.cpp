@@ -348,10 +348,8 @@ TEST(ShippedStages, TableShowsWhatTheReplaysPlay) {
 // last at least 25 % with its most forgiving plan, no stage easier than the
 // one before it, and no drop between neighbours above twice the average drop
 // with 4 points to spare, so no stage stands out as a wall. Every press has
-// a window of at least 3 frames. Stages 1 to 9 keep to it; stage 10's most
-// forgiving plan found has a press with a one-frame window and stage 11 is
-// easier than stage 10, so the check waits until those two are retuned.
-TEST(ShippedStages, DISABLED_PlansMakeAFairCurve) {
+// a window of at least 3 frames.
+TEST(ShippedStages, PlansMakeAFairCurve) {
   const std::vector<TStageFigures>& figures = ShippedFigures();
   for (int i = 0; i <= LastStageIndex; ++i) {
     EXPECT_GE(figures[i].narrowest, 3) << StageFileNames[i] << ": a press needs a window of at least 3 frames";
