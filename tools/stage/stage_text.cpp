@@ -133,6 +133,12 @@ bool CarriesUnreadBytes(const TBody& body, const std::array<std::uint8_t, 3>& fi
   return body.DX != 0 || body.DY != 0 || body.Spare != 0 || !FillIsZero(fill);
 }
 
+// Two discs overlap by the game's own contact rule, the one a ball meets.
+bool PlanetOverlapsGoal(const TBody& planet, const TBody& goal) {
+  if (planet.Radius <= 0 || goal.Radius <= 0) return false;
+  return Distance(planet.X, planet.Y, goal.X, goal.Y) < std::int64_t{planet.Radius} + goal.Radius;
+}
+
 void PlanetOddities(const TStageImage& image, int i, std::vector<std::string>& out) {
   const TBody& planet = image.record.Planets[i];
   const std::string name = "planet " + std::to_string(i);
@@ -144,6 +150,9 @@ void PlanetOddities(const TStageImage& image, int i, std::vector<std::string>& o
     out.push_back(name + ": centre (" + std::to_string(planet.X) + ", " + std::to_string(planet.Y) + ") lies outside the playfield");
   }
   if (TouchesBallStart(planet)) out.push_back(name + " touches the ball's start at (0, 0): the first play frame crashes");
+  if (PlanetOverlapsGoal(planet, image.record.Goal)) {
+    out.push_back(name + " overlaps the goal: the player cannot tell where one ends and the other begins");
+  }
   if (planet.Radius > 0 && !SomePointFlips(planet)) out.push_back(name + ": no point of the playfield lies on it, so no press flips it");
   if (CarriesUnreadBytes(planet, image.fill[i])) out.push_back(name + ": carries DX, DY, Spare or fill bytes that the game never reads");
 }
@@ -158,12 +167,6 @@ void GoalOddities(const TStageImage& image, std::vector<std::string>& out) {
   if (goal.Attract != 0 || CarriesUnreadBytes(goal, image.fill[GoalEntry])) {
     out.push_back("goal: carries Attract, DX, DY, Spare or fill bytes that the game never reads");
   }
-}
-
-// Two discs overlap by the game's own contact rule, the one a ball meets.
-bool PlanetOverlapsGoal(const TBody& planet, const TBody& goal) {
-  if (planet.Radius <= 0 || goal.Radius <= 0) return false;
-  return Distance(planet.X, planet.Y, goal.X, goal.Y) < std::int64_t{planet.Radius} + goal.Radius;
 }
 
 }  // namespace
@@ -181,11 +184,6 @@ std::vector<std::string> StageOddities(const TStageImage& image) {
     if (!SlotIsEmpty(record.Planets[i], image.fill[i])) out.push_back("slot " + std::to_string(i) + " holds a planet above PlanetHigh that is not live");
   }
   GoalOddities(image, out);
-  for (int i = 0; i <= high; ++i) {
-    if (PlanetOverlapsGoal(record.Planets[i], record.Goal)) {
-      out.push_back("planet " + std::to_string(i) + " overlaps the goal: the player cannot tell where one ends and the other begins");
-    }
-  }
   const TDriftOutcome drift = DriftWithoutPress(record, FirstSecondFrames);
   if (drift.state == gsBomb) out.push_back("without a press the ball crashes within the first second (play frame " + std::to_string(drift.frames) + ")");
   return out;
