@@ -27,9 +27,12 @@ wine_prepare_prefix
 # The helper's answer without the CR that the Windows runtime adds.
 ask() { timeout 20 wine "$helper" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 start_game() { start_program "$1" env -C "$2" wine "$exe"; }
-# Closes the game as its close box does and expects it to end normally.
+# Closes the game as its close box does and expects it to end normally. The
+# helper is asked again while it finds no window to close, so that one slow
+# or missed look at Wine's window list does not fail the run.
 close_game() {
-  ask close Kelvaro >/dev/null || fail "no game window to close"
+  _close_asked() { ask close Kelvaro >/dev/null; }
+  wait_until 10 _close_asked || fail "no game window to close within $WAIT_LIMIT s"
   wait_exit "$PROGRAM_PID" 10
   assert_eq "$EXIT_STATUS" 0 "exit status after the close box"
 }
