@@ -1,11 +1,17 @@
 #include "platform/error_box_x11.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/error_box.h"
+#include "platform/error_box_keys.h"
 #include "platform/text.h"
 #include "platform/window_hints_x11.h"
 
@@ -36,8 +42,36 @@ TRect OwnerClient(SDL_Window* owner) {
   return ToRect(client);
 }
 
-bool DismissingKey(SDL_Keycode key) {
-  return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
+// The dismissing keys, as SDL and as X11 name them.
+constexpr std::pair<SDL_Keycode, TBoxKey> kBoxKeys[] = {
+    {SDLK_RETURN, TBoxKey::Return}, {SDLK_KP_ENTER, TBoxKey::KeypadEnter},
+    {SDLK_SPACE, TBoxKey::Space}, {SDLK_ESCAPE, TBoxKey::Escape}};
+constexpr std::pair<KeySym, TBoxKey> kBoxKeySyms[] = {
+    {XK_Return, TBoxKey::Return}, {XK_KP_Enter, TBoxKey::KeypadEnter},
+    {XK_space, TBoxKey::Space}, {XK_Escape, TBoxKey::Escape}};
+
+std::optional<TBoxKey> BoxKey(SDL_Keycode key) {
+  for (const auto& [sdlKey, boxKey] : kBoxKeys) {
+    if (sdlKey == key) return boxKey;
+  }
+  return std::nullopt;
+}
+
+// The dismissing keys down in an X11 KeymapNotify, which the server sends
+// right after the box gains the focus or the pointer, with the keyboard as
+// it was then: SDL knows only of presses it saw itself, and a key pressed
+// in another program's window, then repeating in the box, looks to SDL
+// like a fresh press.
+std::optional<TBoxKeySet> KeysDownIn(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeymapNotify) return std::nullopt;
+  const XKeymapEvent& keymap = message.msg.x11.event.xkeymap;
+  TBoxKeySet down;
+  for (const auto& [sym, boxKey] : kBoxKeySyms) {
+    // The event's vector leaves out keycodes 0 to 7, which name no key.
+    const KeyCode code = XKeysymToKeycode(keymap.display, sym);
+    if (code >= 8 && (keymap.key_vector[code / 8] & (1 << (code % 8))) != 0) down.Add(boxKey);
+  }
+  return down;
 }
 
 bool Inside(const TRect& box, int x, int y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom; }
@@ -69,12 +103,13 @@ class TBoxWindow {
  private:
   void Paint();
   bool Dismisses(const SDL_Event& event);
+  void NoteKeyboard(Uint8 windowEvent);
 
   TErrorBoxLayout layout_;
   std::unique_ptr<TBitmap> picture_;
   SDL_Window* window_ = nullptr;
   bool buttonPressed_ = false;  // the left button went down on OK and is still down
-  SDL_Keycode keyDown_ = SDLK_UNKNOWN;  // the dismissing key that went down last
+  TErrorBoxKeys keys_;          // which key releases dismiss it
 };
 
 void TBoxWindow::Paint() {
@@ -89,20 +124,23 @@ void TBoxWindow::Paint() {
   SDL_UpdateWindowSurface(window_);
 }
 
-// A dismissing key pressed and released while the box is open, wherever
-// the keyboard focus is (the owner takes no keys), or a click on OK: pressed
-// and released on the button. Acting on the release means that a key still
-// held from before (SDL reports such a key as going down when the focus
-// moves to the box) dismisses nothing, and that the release does not reach
-// the game window.
+// A dismissing key released after it went down while the box took keys
+// (error_box_keys.h), or a click on OK: pressed and released on the
+// button. The game's input leaves every key event to the box while it is
+// open, that of the game window and that of no window (the focus following
+// the pointer, which SDL does not count as focus) too, and the server's
+// word on the keys held down. Acting on the release means that the release
+// does not reach the game window.
 bool TBoxWindow::Dismisses(const SDL_Event& event) {
   const Uint32 id = SDL_GetWindowID(window_);
   switch (event.type) {
     case SDL_KEYDOWN:
-      if (DismissingKey(event.key.keysym.sym)) keyDown_ = event.key.keysym.sym;
+      if (const std::optional<TBoxKey> key = BoxKey(event.key.keysym.sym)) keys_.Press(*key, event.key.repeat != 0);
       return false;
-    case SDL_KEYUP:
-      return event.key.keysym.sym == keyDown_;
+    case SDL_KEYUP: {
+      const std::optional<TBoxKey> key = BoxKey(event.key.keysym.sym);
+      return key && keys_.Release(*key);
+    }
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT) {
         buttonPressed_ = Inside(layout_.button, event.button.x, event.button.y);
@@ -114,9 +152,30 @@ bool TBoxWindow::Dismisses(const SDL_Event& event) {
       buttonPressed_ = false;
       return false;
     case SDL_WINDOWEVENT:
-      return event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE;
+      if (event.window.windowID != id) return false;
+      NoteKeyboard(event.window.event);
+      return event.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_SYSWMEVENT:
+      if (const std::optional<TBoxKeySet> down = KeysDownIn(*event.syswm.msg)) keys_.KeysDown(*down);
+      return false;
     default:
       return false;
+  }
+}
+
+// Whether the box takes keys: its keyboard focus, and the pointer over it.
+void TBoxWindow::NoteKeyboard(Uint8 windowEvent) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      keys_.Focus(windowEvent == SDL_WINDOWEVENT_FOCUS_GAINED);
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE:
+      keys_.Pointer(windowEvent == SDL_WINDOWEVENT_ENTER);
+      break;
+    default:
+      break;
   }
 }
 
