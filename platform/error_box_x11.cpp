@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "platform/error_box.h"
 #include "platform/error_box_keys.h"
+#include "platform/sdl_present.h"
 #include "platform/text.h"
 #include "platform/window_hints_x11.h"
 
@@ -78,10 +80,12 @@ bool Inside(const TRect& box, int x, int y) { return x >= box.Left && x < box.Ri
 
 class TBoxWindow {
  public:
-  TBoxWindow(const TErrorBoxLayout& layout, const TRect& place, const std::string& caption)
-      : layout_(layout), picture_(DrawErrorBox(layout)) {
+  // `layout` is in game pixels, `place` in window pixels, `scale` of them to
+  // a game pixel.
+  TBoxWindow(const TErrorBoxLayout& layout, int scale, const TRect& place, const std::string& caption)
+      : layout_(layout), scale_(scale), picture_(DrawErrorBox(layout, scale)) {
     window_ = SDL_CreateWindow(caption.c_str(), static_cast<int>(place.Left), static_cast<int>(place.Top),
-                               layout.size.cx, layout.size.cy, SDL_WINDOW_HIDDEN);
+                               picture_->Width(), picture_->Height(), SDL_WINDOW_HIDDEN);
   }
   ~TBoxWindow() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -105,7 +109,12 @@ class TBoxWindow {
   bool Dismisses(const SDL_Event& event);
   void NoteKeyboard(Uint8 windowEvent);
 
+  bool OnButton(int windowX, int windowY) const {
+    return Inside(layout_.button, WindowToClient(windowX, scale_), WindowToClient(windowY, scale_));
+  }
+
   TErrorBoxLayout layout_;
+  int scale_;
   std::unique_ptr<TBitmap> picture_;
   SDL_Window* window_ = nullptr;
   bool buttonPressed_ = false;  // the left button went down on OK and is still down
@@ -143,12 +152,12 @@ bool TBoxWindow::Dismisses(const SDL_Event& event) {
     }
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT) {
-        buttonPressed_ = Inside(layout_.button, event.button.x, event.button.y);
+        buttonPressed_ = OnButton(event.button.x, event.button.y);
       }
       return false;
     case SDL_MOUSEBUTTONUP:
       if (event.button.windowID != id || event.button.button != SDL_BUTTON_LEFT) return false;
-      if (buttonPressed_ && Inside(layout_.button, event.button.x, event.button.y)) return true;
+      if (buttonPressed_ && OnButton(event.button.x, event.button.y)) return true;
       buttonPressed_ = false;
       return false;
     case SDL_WINDOWEVENT:
@@ -209,11 +218,13 @@ TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption
   // box's white: the caller writes it to standard error instead.
   if (FontFamilyName().empty()) return TErrorBoxEnd::NotShown;
   const SDL_Rect screen = UsableScreen(owner.window);
+  const int scale = std::max(owner.scale, 1);
   std::unique_ptr<TBoxWindow> box;
   try {
-    const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.w, screen.h});
-    box = std::make_unique<TBoxWindow>(
-        layout, PlaceErrorBox(layout.size, OwnerClient(owner.window), ToRect(screen)), caption);
+    const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.w / scale, screen.h / scale});
+    const TSize size{layout.size.cx * scale, layout.size.cy * scale};
+    box = std::make_unique<TBoxWindow>(layout, scale, PlaceErrorBox(size, OwnerClient(owner.window), ToRect(screen)),
+                                       caption);
   } catch (const std::exception&) {
     return TErrorBoxEnd::NotShown;  // nothing to draw the text with: the caller says it elsewhere
   }

@@ -203,6 +203,7 @@ bool TSdlBackend::ShowModalBox(const std::string& caption, const std::string& te
   TErrorBoxOwner owner;
   owner.window = impl_->window;
   owner.shown = impl_->shown;
+  owner.scale = impl_->presenter.Scale();
   owner.quitRequested = [&input] { return input.QuitRequested(); };
   owner.takeUncovered = [&input] { return input.TakeUncoveredUnderBox(); };
   owner.repaint = RepaintMainWindow;

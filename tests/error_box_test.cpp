@@ -218,6 +218,25 @@ TEST(HeadlessErrorBox, KeepsThePictureOnlyWhenAskedFor) {
   }
 }
 
+// On a desktop with a scale factor the box is laid out for the screen in
+// game pixels and drawn with each pixel a block, as the game window is.
+TEST(HeadlessErrorBox, AtTheDesktopsScaleEachPixelIsABlock) {
+  THeadlessBackend backend;
+  backend.drawErrorBoxes = true;
+  backend.screenSize = TSize{2000, 1200};
+  backend.scale = 2;
+  const std::string text = "ファイル Bk.bmp は開けません.";
+  backend.ShowErrorBox("Kelvaro", text);
+  ASSERT_EQ(backend.errorBoxes.size(), 1u);
+  const TBitmap& picture = *backend.errorBoxes.front().picture;
+  const auto unscaled = DrawErrorBox(LayOutErrorBox(text, TSize{1000, 600}));
+  ASSERT_EQ(picture.Width(), 2 * unscaled->Width());
+  ASSERT_EQ(picture.Height(), 2 * unscaled->Height());
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) ASSERT_EQ(picture.Pixel(x, y), unscaled->Pixel(x / 2, y / 2)) << x << ", " << y;
+  }
+}
+
 // What the box's window reports to the key rule, one step at a time. The
 // window system tells the keys held down right after each gain of the focus
 // or the pointer.

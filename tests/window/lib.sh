@@ -65,7 +65,8 @@
 #                                  the first mismatches
 #   picture_diff SHOT REF [quiet]  fails unless the two pictures are the same, pixel for pixel
 #   wait_picture WID REF WHAT [SECONDS]   waits until the window shows REF; prints the shot
-#   box_reference TEXT NAME        the picture of an error box showing TEXT, drawn headless
+#   box_reference TEXT NAME [W H [SCALE]]   the picture of an error box showing TEXT,
+#                                  drawn headless
 #   probe_program                  the path of the window probe
 # Processes and the window manager
 #   children_of PID                the processes PID started
@@ -405,9 +406,10 @@ probe_program() {
   echo "$probe"
 }
 
-# box_reference TEXT NAME [SCREEN_WIDTH SCREEN_HEIGHT]: the picture of an
-# error box showing TEXT exactly, as the headless backend draws it for the
-# tests' 1024 x 768 screen; prints the file.
+# box_reference TEXT NAME [SCREEN_WIDTH SCREEN_HEIGHT [SCALE]]: the picture of
+# an error box showing TEXT exactly, as the headless backend draws it for the
+# tests' 1024 x 768 screen (or that one, on a desktop with that scale
+# factor); prints the file.
 box_reference() {
   local file="$SCRATCH/$2.box.ppm"
   "${KELVARO_BUILD_DIR:?}/tests/window/window_reference" box "$1" "$file" "${@:3}" ||
