@@ -199,6 +199,7 @@ EOF_CASES
 # Standard error a pipe whose reader has gone: the no-face line and the box's
 # text for a short stage file (no face, so no box) are dropped; the game is
 # not ended by SIGPIPE and shows its title after the failed load.
+export FONTCONFIG_FILE=$no_font_config
 mkdir "$SCRATCH/short"
 write_background "$SCRATCH/short/Bk.bmp"
 head -c 100 "$SCRATCH/goal/St2.txt" >"$SCRATCH/short/St2.txt"
@@ -217,6 +218,31 @@ wait_exit "$PROGRAM_PID"
 assert_eq "$EXIT_STATUS" 0 "exit status with standard error a broken pipe"
 pass "standard error a pipe with no reader: the lines are dropped, the game shows its title and closes with 0"
 unset FONTCONFIG_FILE
+
+# --- A program path longer than PATH_MAX -------------------------------------------------------
+# The kernel cannot give the program's path, so the game takes its name from
+# the name it was started by: the box of its missing Bk.bmp is captioned
+# "Kelvaro", and the box and the game window keep the class "Kelvaro".
+deep=$SCRATCH/deep
+mkdir "$deep"
+(
+  cd "$deep"
+  for _ in $(seq 22); do # 22 folders of 200 characters: 4,400 and more
+    mkdir "$(printf 'd%.0s' $(seq 200))" && cd "$_"
+  done
+  cp "$game" Kelvaro
+) || fail "could not make a program path longer than PATH_MAX"
+# bash names a program it starts by its whole path, which is too long here; env does not.
+start_program deep bash -c 'cd "$1" && while cd d*/ 2>/dev/null; do :; done; exec env ./Kelvaro' bash "$deep"
+box=$(wait_box Kelvaro)
+assert_eq "$(xprop -id "$box" WM_CLASS)" 'WM_CLASS(STRING) = "Kelvaro", "Kelvaro"' "the class of the box"
+dismiss_box "$box"
+wid=$(wait_window Kelvaro)
+assert_eq "$(xprop -id "$wid" WM_CLASS)" 'WM_CLASS(STRING) = "Kelvaro", "Kelvaro"' "the class of the game window"
+close_window "$wid"
+wait_exit "$PROGRAM_PID"
+assert_eq "$EXIT_STATUS" 0 "exit status of the game under a path longer than PATH_MAX"
+pass "a program path longer than PATH_MAX: the box captioned Kelvaro, both windows of class Kelvaro"
 
 # --- Floods -----------------------------------------------------------------------------------
 # Every press of a flood reaches the playfield, in a window laid out like
