@@ -171,10 +171,7 @@ unset FONTCONFIG_FILE
 # the X protocol: fontconfig's warning about an old <blank> element (which
 # many fonts.conf files still have), or the game's own line about a missing
 # face. It plays onto the goal and ends on SIGTERM.
-cat >"$SCRATCH/blank.conf" <<EOF
-<?xml version="1.0"?>
-<fontconfig><include>/etc/fonts/fonts.conf</include><blank><int>0x20</int></blank></fontconfig>
-EOF
+write_warned_font_config "$SCRATCH/blank.conf"
 no_font_config=$(font_config closed_no_font)
 # font configuration | streams closed | what writes to standard error
 while IFS='|' read -r config streams writer; do

@@ -68,10 +68,7 @@ pass "the installed game starts from any folder on the title screen"
 
 # Without standard error, under a font configuration that fontconfig warns
 # about (an old <blank> element): the game still shows its title.
-cat >"$SCRATCH/blank.conf" <<EOF
-<?xml version="1.0"?>
-<fontconfig><include>/etc/fonts/fonts.conf</include><blank><int>0x20</int></blank></fontconfig>
-EOF
+write_warned_font_config "$SCRATCH/blank.conf"
 start_program closed sh -c 'exec "$@" 2>&-' sh env -C "$SCRATCH/home" FONTCONFIG_FILE="$SCRATCH/blank.conf" \
   "$SCRATCH/kelvaro-link"
 wid=$(wait_window Kelvaro)
