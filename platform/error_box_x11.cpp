@@ -45,12 +45,14 @@ TRect OwnerClient(SDL_Window* owner) {
 }
 
 // The dismissing keys, as SDL and as X11 name them.
-constexpr std::pair<SDL_Keycode, TBoxKey> kBoxKeys[] = {
-    {SDLK_RETURN, TBoxKey::Return}, {SDLK_KP_ENTER, TBoxKey::KeypadEnter},
-    {SDLK_SPACE, TBoxKey::Space}, {SDLK_ESCAPE, TBoxKey::Escape}};
-constexpr std::pair<KeySym, TBoxKey> kBoxKeySyms[] = {
-    {XK_Return, TBoxKey::Return}, {XK_KP_Enter, TBoxKey::KeypadEnter},
-    {XK_space, TBoxKey::Space}, {XK_Escape, TBoxKey::Escape}};
+constexpr std::pair<SDL_Keycode, TBoxKey> kBoxKeys[] = {{SDLK_RETURN, TBoxKey::Return},
+                                                        {SDLK_KP_ENTER, TBoxKey::KeypadEnter},
+                                                        {SDLK_SPACE, TBoxKey::Space},
+                                                        {SDLK_ESCAPE, TBoxKey::Escape}};
+constexpr std::pair<KeySym, TBoxKey> kBoxKeySyms[] = {{XK_Return, TBoxKey::Return},
+                                                      {XK_KP_Enter, TBoxKey::KeypadEnter},
+                                                      {XK_space, TBoxKey::Space},
+                                                      {XK_Escape, TBoxKey::Escape}};
 
 std::optional<TBoxKey> BoxKey(SDL_Keycode key) {
   for (const auto& [sdlKey, boxKey] : kBoxKeys) {
@@ -176,15 +178,10 @@ bool TBoxWindow::Dismisses(const SDL_Event& event) {
 void TBoxWindow::NoteKeyboard(Uint8 windowEvent) {
   switch (windowEvent) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      keys_.Focus(windowEvent == SDL_WINDOWEVENT_FOCUS_GAINED);
-      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: keys_.Focus(windowEvent == SDL_WINDOWEVENT_FOCUS_GAINED); break;
     case SDL_WINDOWEVENT_ENTER:
-    case SDL_WINDOWEVENT_LEAVE:
-      keys_.Pointer(windowEvent == SDL_WINDOWEVENT_ENTER);
-      break;
-    default:
-      break;
+    case SDL_WINDOWEVENT_LEAVE: keys_.Pointer(windowEvent == SDL_WINDOWEVENT_ENTER); break;
+    default: break;
   }
 }
 

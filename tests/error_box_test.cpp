@@ -233,7 +233,8 @@ TEST(HeadlessErrorBox, AtTheDesktopsScaleEachPixelIsABlock) {
   ASSERT_EQ(picture.Width(), 2 * unscaled->Width());
   ASSERT_EQ(picture.Height(), 2 * unscaled->Height());
   for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) ASSERT_EQ(picture.Pixel(x, y), unscaled->Pixel(x / 2, y / 2)) << x << ", " << y;
+    for (int x = 0; x < picture.Width(); ++x)
+      ASSERT_EQ(picture.Pixel(x, y), unscaled->Pixel(x / 2, y / 2)) << x << ", " << y;
   }
 }
 
@@ -307,10 +308,10 @@ TEST(ErrorBoxKeys, DismissOnlyWithAPressThatBeganWhileTheBoxTookKeys) {
       {"the pointer left, the focus stayed", {FocusIn(), PointerIn(), Down(), PointerOut(), Up()}, 4},
       {"the pointer left, no focus", {PointerIn(), Down(), PointerOut(), Up()}, -1},
       {"the pointer came with the key held", {PointerIn(returnDown), Repeat(), Up()}, -1},
-      {"the focus came while the pointer was already over it", {PointerIn(), Down(), FocusIn(returnDown), Up()},
-       3},
+      {"the focus came while the pointer was already over it", {PointerIn(), Down(), FocusIn(returnDown), Up()}, 3},
       {"one key held from before, another pressed",
-       {FocusIn(TBoxKeySet::Of(space)), Repeat(space), Down(), Up(space), Up()}, 4},
+       {FocusIn(TBoxKeySet::Of(space)), Repeat(space), Down(), Up(space), Up()},
+       4},
       {"a release of another key", {FocusIn(), Down(escape), Up(), Up(escape)}, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(DismissingStep(c.steps), c.dismissedAt) << c.what;

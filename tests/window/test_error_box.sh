@@ -159,7 +159,7 @@ Return game
 space game
 Return none
 EOF_KEYS
-pass "Return and Space held from before the box (pressed in the game window or in none), repeating: no dismissal; pressed again: dismissed"
+pass "Return and Space held from before the box (pressed in the game window or in none): no dismissal; pressed again: dismissed"
 
 # Once the focus follows the pointer (PointerRoot, as when a window manager
 # dies), the box takes keys while the pointer is over it.
