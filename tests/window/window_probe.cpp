@@ -2,6 +2,9 @@
 // the real-window tests:
 //
 //   window_probe BACKGROUND.bmp FRAMEFILE [MESSAGEFILE]
+//   window_probe layout             prints the facts below, one a line, so
+//                                   that no test types them again
+//   window_probe pattern FILE.ppm   writes the playfield's pattern
 //
 // Image1 shows BACKGROUND.bmp; every frame (one per idle turn, after a 50 ms
 // sleep like the game's) copies a fixed pattern into the playfield and writes
@@ -13,6 +16,14 @@
 // to be wrapped). At start-up it prints "outer <width> <height>", the
 // window's outer size as the form reads it. The 32 x 32 icon is red with a
 // blue top-left quarter, the 16 x 16 one green with a blue bottom-right one.
+//
+// `layout` prints, in client pixels (right and bottom excluded):
+//   client WIDTH HEIGHT           place LEFT TOP (on the screen)
+//   image LEFT TOP RIGHT BOTTOM   playfield LEFT TOP RIGHT BOTTOM
+//   window-colour 0xBBGGRR
+//   error-press X Y               long-error-press X Y (playfield pixels)
+//   icon WIDTHxHEIGHT ARGB...     each icon as opaque ARGB, row by row, as a
+//                                 window manager's _NET_WM_ICON holds it
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -22,6 +33,8 @@
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/sdl_backend.h"
+
+#include "ppm.h"
 
 namespace {
 
@@ -41,6 +54,25 @@ TColor PatternColour(int x, int y) {
   const TColor green = static_cast<TColor>(y & 0xFF);
   const TColor blue = static_cast<TColor>(0x10 + 0x40 * (x >> 8) + 0x80 * (y >> 8));
   return red | green << 8 | blue << 16;
+}
+
+void PaintPattern(TBitmap& field) {
+  field.SetSize(kFieldSize, kFieldSize);
+  for (int y = 0; y < kFieldSize; ++y) {
+    TColor* row = field.Scanline(y);
+    for (int x = 0; x < kFieldSize; ++x) row[x] = PatternColour(x, y);
+  }
+}
+
+// Red with a blue top-left quarter, and green with a blue bottom-right one:
+// a test reads both back from the window.
+void PaintIcons(TBitmap& big, TBitmap& small) {
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) big.Scanline(y)[x] = x < 16 && y < 16 ? clBlue : clRed;
+  }
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) small.Scanline(y)[x] = x >= 8 && y >= 8 ? clBlue : clLime;
+  }
 }
 
 const char* ButtonName(TMouseButton button) {
@@ -93,13 +125,7 @@ class TProbeForm : public TForm {
   long Frames = 0;
 
   TProbeForm() {
-    // Red with a blue top-left quarter: a test reads it back from the window.
-    for (int y = 0; y < 32; ++y) {
-      for (int x = 0; x < 32; ++x) WindowIcon.Scanline(y)[x] = x < 16 && y < 16 ? clBlue : clRed;
-    }
-    for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 16; ++x) SmallIcon.Scanline(y)[x] = x >= 8 && y >= 8 ? clBlue : clLime;
-    }
+    PaintIcons(WindowIcon, SmallIcon);
     Icon32 = &WindowIcon;
     Icon16 = &SmallIcon;
     Caption = "Kelvaro";
@@ -121,11 +147,7 @@ class TProbeForm : public TForm {
     std::printf("outer %d %d\n", Width(), Height());
     std::fflush(stdout);
     Application->OnIdle = [this](TObject* sender, bool& done) { IdleTick(sender, done); };
-    Buffer.SetSize(kFieldSize, kFieldSize);
-    for (int y = 0; y < kFieldSize; ++y) {
-      TColor* row = Buffer.Scanline(y);
-      for (int x = 0; x < kFieldSize; ++x) row[x] = PatternColour(x, y);
-    }
+    PaintPattern(Buffer);
     Image1.Picture.LoadFromFile(backgroundFile);
   }
 
@@ -146,11 +168,49 @@ class TProbeForm : public TForm {
 
 TProbeForm* Probe = nullptr;
 
+void PrintIcon(const TBitmap& icon) {
+  std::printf("icon %dx%d", icon.Width(), icon.Height());
+  for (int y = 0; y < icon.Height(); ++y) {
+    for (int x = 0; x < icon.Width(); ++x) {
+      const TColor c = icon.Pixel(x, y);
+      std::printf(" %08X", 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    }
+  }
+  std::printf("\n");
+}
+
+void PrintLayout() {
+  const TControlBounds& image = Image1Bounds;
+  const TControlBounds& field = PaintBox1Bounds;
+  std::printf("client %d %d\nplace %d %d\n", KelvaroClientWidth, KelvaroClientHeight, KelvaroLeft, KelvaroTop);
+  std::printf("image %d %d %d %d\n", image.Left, image.Top, image.Left + image.Width, image.Top + image.Height);
+  std::printf("playfield %d %d %d %d\n", field.Left, field.Top, field.Left + field.Width, field.Top + field.Height);
+  std::printf("window-colour 0x%06X\n", clBtnFace);
+  std::printf("error-press %d %d\nlong-error-press %d %d\n", kTriggerX, kTriggerY, kLongTriggerX, kLongTriggerY);
+  TBitmap big(32, 32), small(16, 16);
+  PaintIcons(big, small);
+  PrintIcon(big);
+  PrintIcon(small);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "layout") {
+    PrintLayout();
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "pattern") {
+    TBitmap field;
+    PaintPattern(field);
+    WritePpm(field, argv[2]);
+    return 0;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: window_probe BACKGROUND.bmp FRAMEFILE [MESSAGEFILE]\n");
+    std::fprintf(stderr,
+                 "usage: window_probe BACKGROUND.bmp FRAMEFILE [MESSAGEFILE]\n"
+                 "       window_probe layout\n"
+                 "       window_probe pattern FILE.ppm\n");
     return 2;
   }
   backgroundFile = argv[1];

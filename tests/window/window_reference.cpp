@@ -16,7 +16,10 @@
 //   window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT [SCALE]]
 //       Writes the picture of an error box showing TEXT exactly, drawn by
 //       the headless backend for a screen of that size (1024 x 768) on a
-//       desktop with that scale factor (1).
+//       desktop with that scale factor (1), and prints where its parts lie
+//       in that picture, one line each as "NAME LEFT TOP RIGHT BOTTOM"
+//       (right and bottom excluded): "icon", the stop icon's square, and
+//       "button", the OK button, so a test knows where to click.
 //   window_reference extent SIZE TEXT
 //       Prints "WIDTH HEIGHT": the cell box that TextOut fills for TEXT in
 //       the game's face at SIZE points, so a test knows where a caption's
@@ -29,15 +32,17 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/kelvaro.h"
+#include "platform/error_box.h"
 #include "platform/headless.h"
 #include "replay/replay.h"
+
+#include "ppm.h"
 
 namespace fs = std::filesystem;
 
@@ -50,23 +55,6 @@ constexpr std::uint64_t kCrashSeed = 1;  // the replay tests' seed, so the crash
 constexpr TSize kOuterUnderXvfb{KelvaroClientWidth, KelvaroClientHeight};
 // The screen of the window tests' X server, on which an error box is laid out.
 constexpr TSize kXvfbScreen{1024, 768};
-
-// PPM stores red, green, blue; the client area holds 0x00BBGGRR.
-void WritePpm(const TBitmap& picture, const fs::path& file) {
-  std::ofstream out(file, std::ios::binary);
-  out << "P6\n" << picture.Width() << ' ' << picture.Height() << "\n255\n";
-  std::vector<char> row(static_cast<std::size_t>(picture.Width()) * 3);
-  for (int y = 0; y < picture.Height(); ++y) {
-    for (int x = 0; x < picture.Width(); ++x) {
-      const TColor c = picture.Pixel(x, y);
-      row[3 * x] = static_cast<char>(c & 0xFF);
-      row[3 * x + 1] = static_cast<char>(c >> 8 & 0xFF);
-      row[3 * x + 2] = static_cast<char>(c >> 16 & 0xFF);
-    }
-    out.write(row.data(), static_cast<std::streamsize>(row.size()));
-  }
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-}
 
 // Writes the client area as the replay leaves it, before the game goes, and
 // the first error box's picture when asked for one.
@@ -126,7 +114,20 @@ int BoxCommand(const std::string& text, const fs::path& boxFile, TSize screen, i
   backend.screenSize = screen;
   backend.scale = scale;
   backend.ShowErrorBox("window_reference", text);
-  WritePpm(*backend.errorBoxes.front().picture, boxFile);
+  const TBitmap& picture = *backend.errorBoxes.front().picture;
+  WritePpm(picture, boxFile);
+  // The places of the layout the backend drew, in the picture's own pixels.
+  const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.cx / scale, screen.cy / scale});
+  if (picture.Width() != layout.size.cx * scale || picture.Height() != layout.size.cy * scale) {
+    throw std::runtime_error("the box's picture is not its layout's size");
+  }
+  const auto print = [scale](const char* name, const TRect& r) {
+    std::printf("%s %lld %lld %lld %lld\n", name, static_cast<long long>(r.Left * scale),
+                static_cast<long long>(r.Top * scale), static_cast<long long>(r.Right * scale),
+                static_cast<long long>(r.Bottom * scale));
+  };
+  print("icon", layout.icon);
+  print("button", layout.button);
   return 0;
 }
 
