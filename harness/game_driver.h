@@ -13,15 +13,16 @@
 
 #include "app/kelvaro.h"
 #include "harness/headless_game.h"
+#include "motion/motion.h"
 
 namespace harness {
 
 // The playfield's place in the client area, from the form description.
 constexpr int FieldLeft = PaintBox1Bounds.Left, FieldTop = PaintBox1Bounds.Top;
 constexpr int FieldSize = PaintBox1Bounds.Width;
-// The farthest one pull step moves the ball on one axis: 3 pixels for each
-// of the 20 planets.
-constexpr int MostPullPerStep = 3 * PlanetSlots;
+// The farthest one pull step moves the ball on one axis: the pull strength
+// for each of the 20 planets.
+constexpr int MostPullPerStep = PullStrength * PlanetSlots;
 constexpr std::int32_t AfterLastStage = StageSlots - 1;  // StageIndex once the game is over
 
 inline std::string Field(const char* name, std::int64_t value) {

@@ -56,11 +56,12 @@ void FlipPlanetsUnderPointer(TGameRecord& game, int x, int y) {
 
 namespace {
 
-// One planet's term on one axis: three times the integer difference over the
-// rounded distance, rounded by itself before anything is summed.
+// One planet's term on one axis: the pull strength times the integer
+// difference over the rounded distance, rounded by itself before anything is
+// summed.
 std::int32_t PullTerm(std::int64_t difference, std::int64_t distance) {
   return static_cast<std::int32_t>(
-      RoundHalfEven(static_cast<double>(3 * difference) / static_cast<double>(distance)));
+      RoundHalfEven(static_cast<double>(PullStrength * difference) / static_cast<double>(distance)));
 }
 
 }  // namespace

@@ -31,7 +31,12 @@ bool PlanetUnderPointer(const TBody& planet, int x, int y);
 // attracting and repelling (the lowest bit of its Attract byte).
 void FlipPlanetsUnderPointer(TGameRecord& game, int x, int y);
 
-// One pull step: every live planet pulls or pushes the ball up to 3 pixels
-// per axis, the ball moves, then a crash sets gsBomb and the goal gsComplete.
-// Called by the frame in gsPlay.
+// The pull strength: the largest term one planet adds to a pull step on one
+// axis, in pixels. The harness's bound on where the ball can get and the
+// stage tool's packed pulls follow from it.
+constexpr int PullStrength = 3;
+
+// One pull step: every live planet pulls or pushes the ball up to
+// PullStrength pixels per axis, the ball moves, then a crash sets gsBomb and
+// the goal gsComplete. Called by the frame in gsPlay.
 void StepBall(TGameRecord& game, int fieldWidth, int fieldHeight);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "motion/motion.h"
 #include "stage/game_record.h"
 #include "tools/stage/big_array.h"
 #include "tools/stage/stage_game.h"
@@ -25,8 +26,8 @@ constexpr int BallRadius = BallStartRadius;
 constexpr int PlayLow = -BallRadius;
 constexpr int PlayHigh = FieldWidth + BallRadius;  // the field is square
 constexpr int PlaySpan = PlayHigh - PlayLow + 1;
-// A step moves the ball at most 3 pixels per axis per planet.
-constexpr int MaxStep = 3 * PlanetSlots;
+// A step moves the ball at most the pull strength per axis per planet.
+constexpr int MaxStep = PullStrength * PlanetSlots;
 
 // The pulls at one position, packed for summing many planets at once: entry
 // 0 is the sum of every planet's term with its Attract bit 0, as (dx + 128) |
@@ -34,6 +35,10 @@ constexpr int MaxStep = 3 * PlanetSlots;
 // (dx + 6) | (dy + 6) << 8. Twenty of those offset bytes stay below 256, so a
 // plain integer sum of entries keeps x and y apart.
 using TPullRow = const std::uint16_t*;
+// The offsets 6 and 128 are written for the pull strength: a flip adds
+// -2 to 2 times it, and all twenty terms -MaxStep to MaxStep.
+static_assert(2 * PullStrength == 6 && PlanetSlots * 2 * 6 < 256, "a flip's entry is offset by 6, twenty in a byte");
+static_assert(MaxStep < 128 && 128 + MaxStep < 256, "the summed terms are offset by 128 within a byte");
 
 // The entries of the planets whose bits are set, summed, and their number.
 struct TPullSum {
