@@ -34,6 +34,10 @@ TEST(ApplicationTitle, FileNameCutAtFirstDotWithTheRestLowered) {
       {"./build/app/My.Game.bin", "My"},
       {"/x/.hidden", ""},
       {"Ärger", "Ärger"},
+      // Only A to Z are lowered: their neighbours '@' and '[' stay, and so do
+      // the lower-case letters and theirs, '`' and '{'.
+      {"Z@AZ[`az{", "Z@az[`az{"},
+      {"@ABYZ[", "@abyz["},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(ApplicationTitle(path), expected) << path;
 }

@@ -1,7 +1,9 @@
 // The file services: what each kind of name exists as, opens as and reads,
 // and the I/O codes of their failures.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <optional>
@@ -125,6 +127,32 @@ TEST_F(FileNames, SeekMovesTheReadOfAFile) {
   EXPECT_EQ(got[1], 2);
   file.Seek(100);
   EXPECT_EQ(file.Read(got, sizeof got), 0u);
+}
+
+// A file that may not be read, or one in a folder that may not be entered,
+// raises the runtime's "access denied", code 5. Root may do both, so the
+// opens run in a child process that has given up root for the unprivileged
+// "nobody" user; its exit status is the code.
+TEST_F(FileNames, AccessDeniedIsCodeFive) {
+  WriteBytes("unreadable", {1, 2, 3});
+  chmod("unreadable", 0000);
+  fs::create_directory("closed");
+  WriteBytes("closed/seven", {7});
+  chmod("closed", 0000);
+  for (const char* name : {"unreadable", "closed/seven"}) {
+    SCOPED_TRACE(name);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+      _exit(OpenAndRead(name).errorCode.value_or(0));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+  }
+  chmod("closed", 0700);  // so that the scratch folder can go
 }
 
 TEST_F(FileNames, MisuseRaisesInOutErrors) {

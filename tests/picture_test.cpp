@@ -451,6 +451,26 @@ TEST_F(PictureLoad, AnImageKeepsOnlyWhatItShowsOfAHugePicture) {
   }
 }
 
+// The picture is checked whole against the file also where the image keeps
+// only its top rows: a top-down picture taller than the image whose rows
+// below those are missing from the file is invalid, though every row the
+// image would show is there.
+TEST_F(PictureLoad, RowsMissingBelowWhatTheImageShowsMakeThePictureInvalid) {
+  WriteHugePicture("Bk.bmp", 100, -1000, 449, CornerColour);
+  const std::uint64_t headers = 54, stride = 100 * 3;
+  fs::resize_file("Bk.bmp", headers + stride * 449);
+  TImage image;
+  image.Width = image.Height = 449;
+  std::string message;
+  try {
+    image.Picture.LoadFromFile("Bk.bmp");
+  } catch (const EInvalidGraphic& error) {
+    message = error.Message();
+  }
+  EXPECT_EQ(message, kInvalid);
+  EXPECT_EQ(image.Picture.Bitmap(), nullptr);
+}
+
 #ifndef _WIN32  // fork and an address-space limit
 // A picture too large for the memory there is gives the invalid-picture
 // text, never the name of a C++ exception. Here an image as large as the

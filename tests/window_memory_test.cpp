@@ -3,7 +3,7 @@
 // than its width, gives the same picture as on a plain bitmap, stores each
 // pixel with red and blue swapped and leaves the memory between rows alone.
 // Also the scale factor a desktop setting gives on a screen of a given size,
-// from every kind of Xft.dpi text.
+// from every kind of Xft.dpi text, and where a press on a scaled window acts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +114,24 @@ TEST(DesktopScale, TheLargestFactorThatFitsTheScreen) {
   for (const TCase& c : cases) {
     EXPECT_EQ(FittingScale(c.wanted, 450, 450, c.usableWidth, c.usableHeight), c.expected)
         << "wanted " << c.wanted << " on " << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
+// A press on a scaled window acts at the client pixel whose block holds it,
+// also left of the window and above it (a held left button reports presses
+// anywhere on the screen): rounding down, never toward zero.
+TEST(DesktopScale, WindowPixelsBecomeTheClientPixelWhoseBlockHoldsThem) {
+  struct TCase {
+    int windowPixel, scale, clientPixel;
+  };
+  const TCase cases[] = {
+      {0, 1, 0},       {-1, 1, -1},     {449, 1, 449},  {-450, 1, -450},  {0, 2, 0},        {1, 2, 0},
+      {2, 2, 1},       {-1, 2, -1},     {-2, 2, -1},    {-3, 2, -2},      {899, 2, 449},    {900, 2, 450},
+      {-900, 2, -450}, {-901, 2, -451}, {0, 3, 0},      {2, 3, 0},        {3, 3, 1},        {-1, 3, -1},
+      {-3, 3, -1},     {-4, 3, -2},     {1349, 3, 449}, {-1350, 3, -450}, {-1351, 3, -451}, {-32768, 3, -10923},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(WindowToClient(c.windowPixel, c.scale), c.clientPixel) << c.windowPixel << " at " << c.scale;
   }
 }
 

@@ -7,6 +7,7 @@ ways that must not; the game window repainting while it is open; a long
 message wrapped to the screen; SIGTERM and SIGINT with a box open, and
 SIGKILL, which must leave no window and no process behind."""
 import os
+import shutil
 import signal
 import sys
 import time
@@ -238,3 +239,22 @@ x11.wait_gone(box, 2)
 x11.wait_gone(wid, 2)
 assert_eq(sum('"' in line for _, line in x11.top_level(children=True)), 0, "top-level windows left after SIGKILL")
 ok("SIGKILL with a box open leaves no box, no window and no process behind")
+
+# --- The caption: the program's title ------------------------------------------
+# The program's file name up to its first dot, with the letters A to Z after
+# the first one lowered and nothing else: their neighbours '@', '[', '`' and
+# '{' stay as they are.
+named = folder / "named"
+named.mkdir()
+shutil.copy(probe.program(), named / "Z@AZ[`az{.probe")
+renamed = core.start("renamed", [named / "Z@AZ[`az{.probe", background, folder / "renamed.frames"], env={"LC_ALL": "C"})
+renamed_wid = x11.wait_window("Kelvaro")
+renamed.expect_line(LAYOUT.outer_line())
+x11.click(renamed_wid, *probe.error_point(), 2)
+renamed.expect_line(probe.error_line("middle"))
+box = x11.wait_box("Z@az[`az{", renamed_wid)
+assert_eq(x11.xprop(box, "_NET_WM_NAME"), '_NET_WM_NAME(UTF8_STRING) = "Z@az[`az{"', "the caption of Z@AZ[`az{.probe")
+x11.dismiss_box(box)
+x11.wait_gone(box)
+renamed.stop()
+ok("the box of a program named Z@AZ[`az{.probe is captioned Z@az[`az{")

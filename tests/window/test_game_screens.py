@@ -5,7 +5,8 @@ stays black, new bars in every frame, "Bomb!!" in red on its black box
 exactly as the headless game draws it. The closing screen, reached through
 eleven stages that each clear in their first step: every cleared stage and
 the closing screen as the headless game composes them, its Japanese lines
-drawn as real glyphs, and presses there change nothing."""
+drawn as real glyphs, and presses there change nothing. A retry that cannot
+read its stage file stays on the crash screen."""
 import concurrent.futures
 import os
 import sys
@@ -14,6 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from windowtest import core, game, pictures, x11  # noqa: E402
 from windowtest.core import assert_eq, fail, ok  # noqa: E402
+from windowtest.game import BoxReference  # noqa: E402
 from windowtest.layout import LAYOUT  # noqa: E402
 
 core.start_xvfb()
@@ -55,6 +57,22 @@ ok("the bar field changes from frame to frame")
 x11.click(wid, *LAYOUT.middle(), 1)
 pictures.wait_picture(wid, retried.picture, "Ready? for the retried stage")
 ok("a click on the crash screen retries the stage")
+
+# The retry reads the stage again before it starts the countdown, so a stage
+# file cut short meanwhile leaves the game on the crash screen once its box
+# is dismissed: no "Ready?", only crash screens.
+game.wait_crash_screen(wid, crashed.picture, bomb_caption, 10)
+(crash / "St2.txt").write_bytes((crash / "St2.txt").read_bytes()[:100])
+x11.click(wid, *LAYOUT.middle(), 1)
+box = x11.wait_box("Kelvaro", wid)
+pictures.wait_picture(box, BoxReference("ファイルの末尾以降を読み込みました.", "short_stage").picture, "the box of the short stage file")
+x11.dismiss_box(box)
+x11.wait_gone(box)
+if not core.stays_true(2, lambda: game.crash_screen(pictures.snapshot(wid, "after_retry"), crashed.picture,
+                                                    bomb_caption) is None):
+    fail("after the box of a retry that could not read the stage the window showed no crash screen: %s" % (
+        game.crash_screen(pictures.snapshot(wid, "after_retry"), crashed.picture, bomb_caption)))
+ok("a retry whose stage file was cut short: its box, then the crash screen stays")
 playing.stop()
 
 # --- Eleven stages and the closing screen -------------------------------------

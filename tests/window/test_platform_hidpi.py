@@ -4,7 +4,7 @@ test_platform_window.py) on a 2000 x 1200 screen. Checked here: which factor
 each setting of Xft.dpi and GDK_SCALE gives (the client size and place); at
 Xft.dpi 192 every 2 x 2 block of the doubled client is one pixel of the
 unscaled picture, and a press at window (2x, 2y) or (2x + 1, 2y + 1) acts at
-client (x, y); a factor too large for the screen falls back to the largest
+client (x, y), also left of the window and above it; a factor too large for the screen falls back to the largest
 that fits, also for an Xft.dpi far too large for any screen; the error box
 is drawn at the game's scale, as big as the game's pixels."""
 import os
@@ -89,6 +89,18 @@ x11.click(wid, 2 * LAYOUT.field.right, 2 * LAYOUT.field.bottom, 1)
 x11.click(wid, *(2 * v for v in LAYOUT.client_of(100, 100)), 1)
 window.expect_line("press left 100 100")
 ok("presses at window (2x, 2y) and (2x + 1, 2y + 1) act at client (x, y)")
+
+# While the left button, pressed on the playfield, is held, presses anywhere
+# on the screen reach the playfield, left of the window and above it too,
+# at the client pixel whose block holds them: rounding down.
+x11.move_pointer(wid, *(2 * v for v in LAYOUT.client_of(100, 100)))
+x11.button_down(1)
+window.expect_line("press left 100 100")
+for window_pixel, client_pixel in [((-1, -1), (-1, -1)), ((-2, -3), (-1, -2)), ((-4, -5), (-2, -3))]:
+    x11.click(wid, *window_pixel, 3)
+    window.expect_line("press right %d %d" % LAYOUT.field_of(*client_pixel))
+x11.button_up(1)
+ok("with the left button held, window pixels left of and above the window act at the client pixel of their block")
 
 # --- The error box, doubled ----------------------------------------------------
 # Laid out for the screen in game pixels and drawn with each pixel a 2 x 2
