@@ -1,40 +1,10 @@
 #!/usr/bin/env bash
-# Unpacks the Windows zip into a folder whose name holds a space and
-# non-ASCII letters, starts Kelvaro.exe there under Wine as a double-click
-# does (its own folder the current one) and checks that it shows the title
-# screen, every pixel as the Linux build composes it headless from the same
-# data files, and that the zip holds nothing but what a player needs.
+# The Windows zip as a player unpacks it (check_package.py), under Wine as
+# scripts/wine-env.sh sets it up.
 #
 #   tests/windows/check_package.sh ZIP      (KELVARO_BUILD_DIR: the Linux build)
 set -euo pipefail
-zip=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../window/lib.sh"
-source "$here/../window/game_lib.sh"
 source "$here/../../scripts/wine-env.sh"
 wine_prepare_prefix
-
-start_xvfb
-folder="$SCRATCH/Kelvaro ゲーム Ordner"
-mkdir -p "$folder"
-python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$folder"
-game_folder=$(find "$folder" -mindepth 1 -maxdepth 1 -type d)
-[ -n "$game_folder" ] || fail "the zip holds no folder"
-
-expected="Bk.bmp LICENSE.txt README.txt St10.txt St11.txt St12.txt St13.txt St2.txt St3.txt St4.txt St5.txt St6.txt St7.txt St8.txt Kelvaro.exe"
-assert_eq "$(cd "$game_folder" && ls | sort | tr '\n' ' ')" "$(tr ' ' '\n' <<<"$expected" | sort | tr '\n' ' ')" "the zip's files"
-if x86_64-w64-mingw32-objdump -p "$game_folder/Kelvaro.exe" | grep 'DLL Name' |
-  grep -viE 'DLL Name: (kernel32|user32|gdi32|winmm|imm32|ole32|oleaut32|version|advapi32|setupapi|shell32|msvcrt|cfgmgr32|ws2_32)\.dll'; then
-  fail "Kelvaro.exe needs a DLL that Windows does not have"
-fi
-pass "the zip: Kelvaro.exe needing only Windows' own DLLs, the data, the licence and the read-me"
-
-# The reference reads a copy of the zip's data: a replay names its data
-# folder in one word.
-mkdir "$SCRATCH/plain"
-cp "$game_folder"/*.bmp "$game_folder"/*.txt "$SCRATCH/plain/"
-title=$(reference packaged_title "$SCRATCH/plain" 'frames 3')
-start_program packaged env -C "$game_folder" wine "$game_folder/Kelvaro.exe"
-wid=$(wait_window Kelvaro 30)
-wait_picture "$wid" "$title" "the title screen from \"$(basename "$folder")\"" 20 >/dev/null
-pass "started from \"$(basename "$folder")\", it shows the title screen as the Linux build composes it"
+exec python3 "$here/check_package.py" "$@"

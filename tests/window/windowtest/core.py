@@ -149,13 +149,16 @@ class Program:
                 pass
 
     def output(self):
-        return self.out.read_text(errors="replace")
+        """Its standard output so far, line ends as written (CR LF stays)."""
+        with open(self.out, newline="", errors="replace") as out:
+            return out.read()
 
     def errors(self):
         return self.err.read_text(errors="replace")
 
     def lines(self):
-        return self.output().splitlines()
+        """The lines it has finished, each without its LF."""
+        return self.output().split("\n")[:-1]
 
     def wait_exit(self, seconds=5):
         """Waits for the program to end and returns its exit status; fails
