@@ -60,19 +60,23 @@ ok("a click on the crash screen retries the stage")
 
 # The retry reads the stage again before it starts the countdown, so a stage
 # file cut short meanwhile leaves the game on the crash screen once its box
-# is dismissed: no "Ready?", only crash screens.
+# is dismissed: never the aqua "Ready?" (which no crash screen and no
+# background here holds; where the box lay, the background shows until the
+# next frame), and crash screens after it.
 game.wait_crash_screen(wid, crashed.picture, bomb_caption, 10)
 (crash / "St2.txt").write_bytes((crash / "St2.txt").read_bytes()[:100])
 x11.click(wid, *LAYOUT.middle(), 1)
 box = x11.wait_box("Kelvaro", wid)
-pictures.wait_picture(box, BoxReference("ファイルの末尾以降を読み込みました.", "short_stage").picture, "the box of the short stage file")
+pictures.wait_picture(box, BoxReference("ファイルの末尾以降を読み込みました.", "short_stage").picture,
+                      "the box of the short stage file")
 x11.dismiss_box(box)
 x11.wait_gone(box)
-if not core.stays_true(2, lambda: game.crash_screen(pictures.snapshot(wid, "after_retry"), crashed.picture,
-                                                    bomb_caption) is None):
-    fail("after the box of a retry that could not read the stage the window showed no crash screen: %s" % (
-        game.crash_screen(pictures.snapshot(wid, "after_retry"), crashed.picture, bomb_caption)))
-ok("a retry whose stage file was cut short: its box, then the crash screen stays")
+field = LAYOUT.field
+if not core.stays_true(2, lambda: 0xFFFF00 not in pictures.snapshot(wid, "after_retry").colours(
+        field.left, field.top, field.right, field.bottom)):
+    fail("after the box of a retry that could not read the stage the window showed Ready?")
+game.wait_crash_screen(wid, crashed.picture, bomb_caption, 5)
+ok("a retry whose stage file was cut short: its box, then the crash screen stays, no Ready?")
 playing.stop()
 
 # --- Eleven stages and the closing screen -------------------------------------
