@@ -15,9 +15,12 @@
 set -euo pipefail
 deb=$(readlink -f "${1:?usage: test_deb_install.sh DEB}")
 [ "$(id -u)" -eq 0 ] || { echo "test_deb_install: needs root for debootstrap and chroot" >&2; exit 2; }
-source "$(dirname "$0")/../window/lib.sh"
-
-source "$(dirname "$0")/../window/game_lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+pass() { echo "ok: $*"; }
 
 suite=bookworm
 mirror=http://deb.debian.org/debian
@@ -35,10 +38,11 @@ if [ ! -f "$bare" ]; then
   rm -rf "$made"
 fi
 
-start_xvfb  # makes $SCRATCH, removed at exit
-# Nothing is mounted into the fresh root, so removing it with $SCRATCH can
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-deb.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# Nothing is mounted into the fresh root, so removing it with $scratch can
 # never reach the host's files.
-root=${SCRATCH:?}/debian
+root=$scratch/debian
 mkdir "$root"
 tar -C "$root" -xf "$bare"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
@@ -47,20 +51,19 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRON
 # The downloaded packages are kept between runs; apt in the root writes them
 # where the cache is copied back from.
 cp -a "$cache/archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
-in_root apt-get -q update >"$SCRATCH/apt-update.log" 2>&1 || fail "apt-get update in the root: $(tail -n 5 "$SCRATCH/apt-update.log")"
-in_root apt-get -q install -y "/tmp/$(basename "$deb")" >"$SCRATCH/apt-install.log" 2>&1 ||
-  fail "apt-get install of the package: $(tail -n 20 "$SCRATCH/apt-install.log")"
+in_root apt-get -q update >"$scratch/apt-update.log" 2>&1 || fail "apt-get update in the root: $(tail -n 5 "$scratch/apt-update.log")"
+in_root apt-get -q install -y "/tmp/$(basename "$deb")" >"$scratch/apt-install.log" 2>&1 ||
+  fail "apt-get install of the package: $(tail -n 20 "$scratch/apt-install.log")"
 cp -a "$root/var/cache/apt/archives/"*.deb "$cache/archives/" 2>/dev/null || true
 installed=$(in_root dpkg-query -W -f='${Version}' kelvaro)
 pass "apt-get install ./$(basename "$deb") in a fresh $suite root: kelvaro $installed and its dependencies"
 
 in_root useradd --create-home --shell /bin/sh player
-assert_eq "$(in_root /usr/games/kelvaro --version)" "kelvaro $installed" "the installed launcher's version"
+launcher_version=$(in_root /usr/games/kelvaro --version)
+[ "$launcher_version" == "kelvaro $installed" ] ||
+  fail "the installed launcher's version: got '$launcher_version', expected 'kelvaro $installed'"
 
-title=$(reference title "$root/usr/share/games/kelvaro" 'frames 3')
-start_program installed chroot --userspec=player:player "$root" \
-  env -i HOME=/home/player PATH=/usr/bin:/bin:/usr/games DISPLAY="$DISPLAY" sh -c 'cd && exec kelvaro'
-wid=$(wait_window Kelvaro 20)
-wait_picture "$wid" "$title" "the installed game's title screen" 20 >/dev/null
-stop_program "$PROGRAM_PID"
+python3 "$here/../window/shows_title.py" "$root/usr/share/games/kelvaro" "the installed game's title screen" -- \
+  sh -c 'exec chroot --userspec=player:player "$1" env -i HOME=/home/player PATH=/usr/bin:/bin:/usr/games \
+    DISPLAY="$DISPLAY" sh -c "cd && exec kelvaro"' sh "$root"
 pass "the installed kelvaro, started from the player's home, shows the title screen of stage 1"
