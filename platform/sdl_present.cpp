@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sdl_system.h"
+
 namespace {
 
 constexpr int kLargestScale = 8;
@@ -44,15 +46,25 @@ int ScaleFromEnvironment() {
   return 0;
 }
 
+// Whole multiples of 96 DPI, from 1 to the largest factor.
+[[maybe_unused]] int ScaleFromDpi(double dpi) {  // not in the browser
+  if (!(dpi >= 96)) return 1;
+  return dpi >= 96.0 * kLargestScale ? kLargestScale : static_cast<int>(dpi / 96);
+}
+
+// The desktop's DPI as the window system gives it: the X resources on X11;
+// on Windows the DPI of the window's monitor, which Windows tells the game
+// unscaled since its manifest declares it DPI-aware.
 int ScaleFromXResources(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(KELVARO_X11)
+#if defined(_WIN32)
+  return ScaleFromDpi(MonitorDpi(window));
+#elif defined(SDL_VIDEO_DRIVER_X11) && defined(KELVARO_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 1;
   const char* resources = XResourceManagerString(info.info.x11.display);
   if (resources == nullptr) return 1;
-  const double dpi = XftDpi(resources);
-  return std::clamp(static_cast<int>(dpi / 96), 1, kLargestScale);
+  return ScaleFromDpi(XftDpi(resources));
 #else
   (void)window;
   return 1;

@@ -12,7 +12,8 @@ struct SDL_Window;
 
 // The desktop's integer scale factor: GDK_SCALE when it holds a whole
 // number from 1 to 8, else Xft.dpi / 96 rounded down (so 192 or more gives
-// 2 or more), else 1. Reads the X resources of the window's display.
+// 2 or more), else 1. Reads the X resources of the window's display; on
+// Windows, the DPI of the window's monitor takes Xft.dpi's place.
 int DesktopScale(SDL_Window* window);
 
 // A window pixel at `scale` window pixels per client pixel, as a client
