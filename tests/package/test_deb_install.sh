@@ -44,16 +44,16 @@ if [ ! -f "$bare" ]; then
   rm -rf "$made"
 fi
 
-start_xvfb  # makes $SCRATCH, removed at exit
-# Nothing is mounted into the fresh roots, so removing them with $SCRATCH can
-# never reach the host's files.
-new_root() { # NAME: a fresh root in $SCRATCH/NAME, with the downloads kept so far
-  local root=$SCRATCH/$1
-  mkdir "$root"
-  tar -C "$root" -xf "$bare"
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-  cp -a "$cache/archives/." "$root/var/cache/apt/archives/" 2>/dev/null || true
-  echo "$root"
+# The build root has /proc, as any Debian has, so it lies outside $SCRATCH
+# and is unmounted and removed before anything else starts (the window
+# tests' clean-up then owns the EXIT trap). The install root has nothing
+# mounted, so removing it with $SCRATCH can never reach the host's files.
+new_root() { # FOLDER: a fresh root there, with the downloads kept so far
+  mkdir -p "$1"
+  tar -C "$1" -xf "$bare"
+  cp /etc/resolv.conf "$1/etc/resolv.conf" 2>/dev/null || true
+  cp -a "$cache/archives/." "$1/var/cache/apt/archives/" 2>/dev/null || true
+  echo "$1"
 }
 in_root() { # ROOT CMD...: as root inside it, with a plain environment
   local root=$1
@@ -76,17 +76,24 @@ package_in_root() { # ROOT FOLDER LOG: ./scripts/package from a copy in ROOT/FOL
     fail "./scripts/package in a fresh $suite root: $(tail -n 30 "$3")"
   echo "$1$(tail -n 1 "$3")"
 }
-
 # --- Built in a fresh root --------------------------------------------------------
 step=$SECONDS
-builder=$(new_root build)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kelvaro-deb-build.XXXXXX")
+remove_builder() {
+  mountpoint -q "$work/root/proc" && umount "$work/root/proc"
+  rm -rf --one-file-system "$work"
+}
+trap remove_builder EXIT
+builder=$(new_root "$work/root")
+mount -t proc proc "$builder/proc"
 before=$(in_root "$builder" dpkg-query -W -f='${Status}\n' | grep -c ' installed$')
-deb=$(package_in_root "$builder" src "$SCRATCH/package.log")
+deb=$(package_in_root "$builder" src "$work/package.log")
 keep_downloads "$builder"
 after=$(in_root "$builder" dpkg-query -W -f='${Status}\n' | grep -c ' installed$')
 [ -f "$deb" ] || fail "./scripts/package printed $deb, which does not exist"
 cp "$deb" "$kept/"
 deb=$kept/$(basename "$deb")
+cp "$work/package.log" "$kept/package-in-root.log"
 pass "./scripts/package in a fresh $suite root: $(basename "$deb"), $((after - before)) packages installed for it ($((SECONDS - step)) s)"
 
 lintian --fail-on error --info "$deb" | tee "$kept/lintian.txt" || fail "lintian found errors in $(basename "$deb")"
@@ -95,13 +102,17 @@ pass "lintian: no errors"
 # debhelper dates every file by the changelog's date and the build maps its
 # folder away, so the folder and the time of the build leave no trace.
 step=$SECONDS
-again=$(package_in_root "$builder" elsewhere/kelvaro "$SCRATCH/package-again.log")
+again=$(package_in_root "$builder" elsewhere/kelvaro "$work/package-again.log")
 cmp -s "$deb" "$again" || fail "two builds of one tree differ: $(cmp "$deb" "$again" || true)"
 pass "a second build from another folder is the same package, byte for byte ($((SECONDS - step)) s)"
+remove_builder
+trap - EXIT
+
+start_xvfb  # makes $SCRATCH, removed at exit
 
 # --- Installed into another fresh root ----------------------------------------------
 step=$SECONDS
-root=$(new_root install)
+root=$(new_root "$SCRATCH/install")
 cp "$deb" "$root/tmp/"
 in_root "$root" apt-get -q update >"$SCRATCH/apt-update.log" 2>&1 || fail "apt-get update in the root: $(tail -n 5 "$SCRATCH/apt-update.log")"
 in_root "$root" apt-get -q install -y "/tmp/$(basename "$deb")" >"$SCRATCH/apt-install.log" 2>&1 ||
