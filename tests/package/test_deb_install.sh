@@ -123,7 +123,9 @@ pass "apt-get install ./$(basename "$deb") in a fresh $suite root: kelvaro $inst
 
 in_root "$root" useradd --create-home --shell /bin/sh player
 assert_eq "$(in_root "$root" /usr/games/kelvaro --version)" "kelvaro $installed" "the installed launcher's version"
-[ -s "$root/usr/share/doc/kelvaro/licences.txt" ] || fail "the package has no licences page"
+# debhelper compresses the page, as every document over 4 kB.
+zcat "$root/usr/share/doc/kelvaro/licences.txt.gz" | grep -q 'The FreeType Project LICENSE' ||
+  fail "the package has no licences page with FreeType's licence"
 
 title=$(reference title "$root/usr/share/games/kelvaro" 'frames 3')
 start_program installed chroot --userspec=player:player "$root" \
