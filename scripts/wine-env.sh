@@ -26,6 +26,11 @@ WINEPREFIX=$WINE_CACHE/prefix-$(wine --version 2>/dev/null | tr -c 'A-Za-z0-9.\n
 [ "$WINE_DPI" = 96 ] || WINEPREFIX+=-dpi$WINE_DPI
 export WINEPREFIX
 export WINEARCH=win64
+# Wine names files in the locale's character set: without UTF-8 (no LANG,
+# as in a bare Debian root or a service) it cannot reach a folder whose name
+# holds non-ASCII letters, so the programs run under C.UTF-8, which Debian's
+# C library has built in.
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
 # No messages from Wine itself, no .NET or browser engine offered, no menu
 # entries made on the host's desktop.
 export WINEDEBUG=${WINEDEBUG:--all}
