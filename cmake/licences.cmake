@@ -16,7 +16,8 @@ set(root ${CMAKE_CURRENT_LIST_DIR}/..)
 set(components_windows freetype sdl2 mingw-w64)
 set(components_linux freetype sdl2)
 set(components_web freetype sdl2 emscripten ipafont)
-# The first paragraph of each page, wrapped for a plain text editor.
+# The first paragraph of each page, wrapped for a plain text editor (no
+# semicolons: CMake would take them for list separators).
 set(about_windows
   "Kelvaro is free software under the MIT licence, the first text below.\n"
   "Kelvaro.exe also holds the libraries and the runtime whose notices\n"
@@ -35,7 +36,7 @@ set(about_linux
 set(about_web
   "Kelvaro is free software under the MIT licence, the first text below.\n"
   "The page's program also holds the libraries whose notices follow it:\n"
-  "FreeType, SDL 2 and the runtime of the emscripten compiler; and the site\n"
+  "FreeType, SDL 2 and the runtime of the emscripten compiler, and the site\n"
   "carries a cut of the IPA P Gothic face (fonts/kelvaro-gothic.ttf), under\n"
   "the IPA Font License.\n"
 )
