@@ -64,7 +64,9 @@ bool ShowFrame(SDL_Window* window, const std::vector<Uint32>& picture) {
 // The frame's 50 ms pause, as the game's backend takes it on this system.
 void Pause() {
 #ifdef __EMSCRIPTEN__
-  EM_ASM({ if (Module.kelvaroFrame) Module.kelvaroFrame(); });
+  EM_ASM({
+    if (Module.kelvaroFrame) Module.kelvaroFrame();
+  });
   SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
 #else
   SDL_Delay(50);

@@ -21,7 +21,9 @@ constexpr const char* kProgramLink = "/proc/self/exe";
 
 bool restartRequested = false;
 
-bool PageHidden() { return EM_ASM_INT({ return typeof document === "object" && document.hidden ? 1 : 0; }) != 0; }
+bool PageHidden() {
+  return EM_ASM_INT({ return typeof document == "object" && document.hidden ? 1 : 0; }) != 0;
+}
 
 }  // namespace
 

@@ -15,21 +15,14 @@ import path from "node:path";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 import {
   SIDE, required, serve, launch, openGame, waitFrames, waitErrorBox, linuxPicture,
-  differences, decodePicture, replayOn, framesNow, drop,
+  differences, decodePicture, replayOn, framesNow, drop, startSite, stopSite,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
 const site = required("KELVARO_SITE");
 let server, browser;
-
-before(async () => {
-  server = await serve(site);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+before(async () => ({ server, browser } = await startSite()));
+after(() => stopSite(server, browser));
 
 async function panelShown(page) {
   await page.waitForFunction(() => window.kelvaro.panel !== null, { timeout: 30000, polling: 20 });

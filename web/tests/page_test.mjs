@@ -9,24 +9,17 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { readFileSync } from "node:fs";
 import {
-  SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels, pixelAt,
+  SIDE, FIELD_AT, required, openGame, waitFrames, waitErrorBox, canvasPixels, pixelAt,
   linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64, decodePicture, scaleUp, replayOn,
-  assertSamePicture, dismissErrorBox, pressAt, framesNow, drop,
+  assertSamePicture, dismissErrorBox, pressAt, framesNow, drop, startSite, stopSite,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
 const data = path.join(source, "data");
 const replays = path.join(source, "tests/replays");
 let server, browser;
-
-before(async () => {
-  server = await serve(required("KELVARO_SITE"));
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+before(async () => ({ server, browser } = await startSite()));
+after(() => stopSite(server, browser));
 
 test("the title is the Linux build's picture, band and playfield alike", async () => {
   const page = await openGame(browser, server.url);
