@@ -152,6 +152,8 @@ test("a dropped file that is no stage gets the game's own text for such a file",
 // `factor` whole device pixels per game pixel, or the largest side that fits
 // the game view (a phone, a small window), scaled nearest-neighbour.
 const SCREENS = [
+  { name: "the smallest phone, 320 x 568 at 2", width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
+    factor: 1 },  // 450 of the 640 device pixels that fit: more than two thirds
   { name: "a phone, 360 x 640 at 2", width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, factor: null },
   { name: "a tall phone, 390 x 844 at 3", width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, factor: 2 },
   { name: "a small window, 400 x 300 at 1", width: 400, height: 300, deviceScaleFactor: 1, factor: null },
