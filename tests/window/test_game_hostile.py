@@ -202,6 +202,8 @@ probe.write_background(folder / "probe.bmp", colour=lambda x, y: (x & 255) << 16
 window = probe.Probe("probe", folder / "probe.bmp", folder / "probe.frames")
 wid = x11.wait_window("Kelvaro")
 x11.move_pointer(wid, *LAYOUT.middle())
+# The window can appear before the probe's first frame has written its count.
+window.wait_frames_above(0, 10, "the probe counted no frame")
 frames_before = window.frames()
 sent = x11.flood_clicks(5000, 4)
 frames_during = window.frames() - frames_before

@@ -7,6 +7,7 @@ starts the game in its data folder from anywhere, showing the title screen
 exactly as the game composes it headless, also without standard error.
 (tests/launcher_cli.sh holds the launcher's whole argument table.)"""
 import os
+import re
 import subprocess
 import sys
 
@@ -24,7 +25,7 @@ usr = root / "usr"
 for file in ["bin/kelvaro", "libexec/kelvaro/Kelvaro", "share/kelvaro/Bk.bmp", "share/kelvaro/St2.txt",
              "share/kelvaro/St11.txt", "share/applications/kelvaro.desktop",
              "share/metainfo/example.quillmoor.kelvaro.metainfo.xml", "share/man/man6/kelvaro.6",
-             "share/doc/kelvaro/LICENSE"]:
+             "share/doc/kelvaro/LICENSE", "share/doc/kelvaro/licences.txt"]:
     if not (usr / file).is_file():
         fail("the install lacks /usr/" + file)
 icons = usr / "share/icons/hicolor"
@@ -53,10 +54,9 @@ manual = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z
 assert_eq(manual.stderr.rstrip("\n"), "", "warnings of the manual page")
 ok("desktop entry, metainfo and manual page validate")
 
-version = next(line.split("=", 1)[1] for line in open(build / "CMakeCache.txt")
-               if line.startswith("CMAKE_PROJECT_VERSION:STATIC="))
+version = core.project_version(build)
 launcher = usr / "bin/kelvaro"
-assert_eq(core.run([launcher, "--version"], "kelvaro --version").rstrip("\n"), "kelvaro " + version.strip(),
+assert_eq(core.run([launcher, "--version"], "kelvaro --version").rstrip("\n"), "kelvaro " + version,
           "kelvaro --version")
 if not any(line.startswith("Usage: kelvaro") for line in core.run([launcher, "--help"], "kelvaro --help").splitlines()):
     fail("kelvaro --help prints no usage")
@@ -76,6 +76,12 @@ title = game.reference("title", usr / "share/kelvaro", "frames 3").picture
 installed = core.start("installed", [link], cwd=home)
 wid = x11.wait_window("Kelvaro")
 pictures.wait_picture(wid, title, "the title screen of the installed game")
+# A dock matches the window to the desktop entry by the class of WM_CLASS.
+named = re.fullmatch(r'.*", "(.*)"', x11.xprop(wid, "WM_CLASS"))
+window_class = named.group(1) if named else ""
+entry_class = [line.split("=", 1)[1] for line in (usr / "share/applications/kelvaro.desktop").read_text().splitlines()
+               if line.startswith("StartupWMClass=")]
+assert_eq(window_class, "\n".join(entry_class), "the window's class against the desktop entry's StartupWMClass")
 if any(home.iterdir()):
     fail("the game wrote into the folder it was started from")
 installed.stop()

@@ -39,6 +39,26 @@ if any(not windows_own.search(line) for line in dlls):
     fail("Kelvaro.exe needs a DLL that Windows does not have: %s" % [l for l in dlls if not windows_own.search(l)])
 ok("the zip: Kelvaro.exe needing only Windows' own DLLs, the data, the licence and the read-me")
 
+# The read-me gives every Japanese text of the game in English, and the
+# licence the notices of what Kelvaro.exe holds; both in CR LF for Notepad.
+tree = Path(__file__).resolve().parent.parent.parent
+readme, licence = (game_folder / "README.txt").read_bytes(), (game_folder / "LICENSE.txt").read_bytes()
+for name, text in (("README.txt", readme), ("LICENSE.txt", licence)):
+    if text.count(b"\n") != text.count(b"\r\n") or b"\r\n" not in text:
+        fail("the read-me or the licence of the zip: %s has line ends other than CR LF" % name)
+readme, licence = readme.decode("utf-8"), licence.decode("utf-8")
+japanese = re.compile("[\u3000-\u9fff\uff00-\uffef]")
+missing = [literal.strip() for source in ("platform/errors.cpp", "draw/screens.cpp")
+           for literal in re.findall(r'"([^"]*)"', (tree / source).read_text(encoding="utf-8"))
+           if japanese.search(literal) and literal.strip() not in readme]
+if missing:
+    fail("the read-me or the licence of the zip: README.txt does not explain: " + ", ".join(missing))
+for notice in ("MIT License", "Portions of this software are copyright", "The FreeType Project LICENSE",
+               "Sam Lantinga", "winpthreads", "Zope Public License"):
+    if notice not in licence:
+        fail("the read-me or the licence of the zip: LICENSE.txt lacks %r" % notice)
+ok("README.txt explains every Japanese text of the game; LICENSE.txt carries the notices; both CR LF")
+
 # The reference reads a copy of the zip's data: a replay names its data
 # folder in one word.
 plain = core.scratch() / "plain"

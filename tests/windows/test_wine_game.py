@@ -11,8 +11,10 @@ Started by test_wine_game.sh, which sets Wine up. Needs KELVARO_BUILD_DIR
 (the Linux build: window_reference) and KELVARO_WINDOWS_BUILD_DIR (the
 Windows build); scripts/test sets both and starts the Wine server first."""
 import os
+import re
 import shutil
 import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
@@ -43,6 +45,32 @@ assert_eq(window[0].split()[:2] if window else None, [str(v) for v in LAYOUT.pla
 assert_eq(window[-1] if window else None, "client %d %d" % LAYOUT.client, "the client size")
 pictures.wait_picture(wid, made["title"].picture, "the title screen", 20)
 ok("the title screen, every pixel as the Linux build composes it headless; outer corner at %s" % (LAYOUT.place,))
+
+# What Windows reads from the program file, and the window's two icons,
+# against the desktop icons the Linux build makes from the same pictures.
+version = core.project_version(wine.windows_build())
+exe = wine.windows_program("app/Kelvaro.exe")
+resources = wine.ask("resources", "Z:" + str(exe).replace("/", "\\"), must=True).splitlines()
+icons = sorted((line for line in resources if line.startswith("icon ")), key=lambda line: int(line.split()[1]))
+assert_eq(icons, ["icon 16 16", "icon 32 32", "icon 48 48", "icon 256 256"], "the sizes of the program's icon")
+for expected in ["version ProductName Kelvaro", "version ProductVersion " + version, "version FileVersion " + version,
+                 "version FileDescription Kelvaro", "version OriginalFilename Kelvaro.exe",
+                 "dpiAwareness PerMonitorV2, PerMonitor"]:
+    if expected not in resources:
+        fail('the program\'s resources lack "%s": %s' % (expected, resources))
+if not any(re.match(r"version LegalCopyright Copyright .*MIT licence", line) for line in resources):
+    fail("no licence in the version: %s" % resources)
+# Wine hands the window's big and small icons to X as _NET_WM_ICON.
+images = dict(x11.icon_images(wid))
+assert_eq(sorted(images), ["16x16", "32x32"], "the window's icons' sizes")
+for size in (16, 32):
+    png = core.build_dir() / ("desktop/icons/%dx%d/apps/kelvaro.png" % (size, size))
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    wanted = [0xFF000000 | rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2] for i in range(0, len(rgb), 3)]
+    if images["%dx%d" % (size, size)] != wanted:
+        fail("the window's icons: the %d-pixel window icon differs from the picture" % size)
+ok("Kelvaro.exe's icon (16, 32, 48, 256), version %s and per-monitor DPI awareness; both window icons, "
+   "pixel for pixel" % version)
 x11.click(wid, *LAYOUT.middle(), 1)
 pictures.wait_picture(wid, made["complete"].picture, "the cleared stage after a press", 15)
 ok("a press leaves the title; the countdown and play clear the stage as headless")

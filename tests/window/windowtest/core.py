@@ -236,3 +236,11 @@ def built(relative):
     if not os.access(path, os.X_OK):
         fail("not built: %s" % path)
     return path
+
+
+def project_version(build):
+    """The project's version as the build in that folder was configured."""
+    for line in open(Path(build) / "CMakeCache.txt"):
+        if line.startswith("CMAKE_PROJECT_VERSION:STATIC="):
+            return line.split("=", 1)[1].strip()
+    fail("no project version in %s" % (Path(build) / "CMakeCache.txt"))
