@@ -38,16 +38,21 @@ def xdotool(*arguments, check=True):
 
 # --- Finding windows ----------------------------------------------------------------
 def wait_window(name, seconds=15):
-    """The id of the first visible window named exactly NAME."""
+    """The id of the first visible window named exactly NAME. xdotool's own
+    wait gives up at once when a window it looks at goes meanwhile (an error
+    box being dismissed), so it is asked again until the bound."""
     limit = stretched(seconds)
-    try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=limit).stdout
-    except subprocess.TimeoutExpired:
-        found = ""
-    if not found.split():
-        fail("no visible window named %r within %g s" % (name, limit))
-    return int(found.split()[0])
+    deadline = time.monotonic() + limit
+    while (left := deadline - time.monotonic()) > 0:
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=left).stdout
+        except subprocess.TimeoutExpired:
+            break
+        if found.split():
+            return int(found.split()[0])
+        time.sleep(0.1)
+    fail("no visible window named %r within %g s" % (name, limit))
 
 
 def visible_windows(name):
