@@ -100,7 +100,7 @@ said "does not end with the last stage cleared" err
 # The most forgiving plan, rated and played through the game form, and the
 # next stage's after it, started from the plan of a replay as well.
 expect 0 "$tool" rate "$data/St2.txt" -o rated1.replay
-said "^# chance of clearing: 100.00 % (exact: 3 of 3 landings)" rated1.replay
+said "^# chance of clearing at ±1 frame: 100.00 % (exact: 3 of 3 landings)" rated1.replay
 said "^# narrowest window" rated1.replay
 said "played through the game form" rated1.replay
 said "^expect stage 0" rated1.replay
@@ -123,6 +123,16 @@ expect 1 "$tool" rate "$data/St2.txt" --fewest no --from stage2.replay
 said "no plan to start from clears the stage" err
 expect 1 "$tool" rate "$data/St2.txt" --samples 0
 said "--samples takes a whole number" err
+# A novice hand first, then a practised one: both figures, in that order.
+expect 0 "$tool" rate "$data/St2.txt" --jitter 2,1 -o rated1-novice.replay
+said "^# plans are ranked by the chance at ±2 frames, then at ±1 frame" rated1-novice.replay
+[ "$(grep -c '^# chance of clearing' rated1-novice.replay)" -eq 2 ] &&
+  [ "$(grep '^# chance of clearing' rated1-novice.replay | head -1)" = "# chance of clearing at ±2 frames: 100.00 % (exact: 5 of 5 landings)" ] ||
+  fail "not the novice figure and then the practised one: $(grep '^# chance' rated1-novice.replay)"
+for bad in 0 11 2,2 x 2, ""; do
+  expect 1 "$tool" rate "$data/St2.txt" --jitter "$bad"
+  said "--jitter takes frames from 1 to 10, or several apart by commas" err
+done
 
 # The difficulty curve: a PNG of the chances given, nothing for bad ones.
 expect 0 "$tool" curve 100 92.5 80 -o curve.png
