@@ -30,7 +30,7 @@ const char* const Usage =
     "                      [--max-states N] [--max-presses N] [--shift N] [--max-moves N]\n"
     "                      [--jitter J[,J...]] [--samples N] [--seed N] [--fewest yes|no]\n"
     "                      [--from R.replay] [--threads N] [--data DIR] [-o OUT.replay]\n"
-    "       kelvaro-stage curve PERCENT... -o OUT.png\n"
+    "       kelvaro-stage curve J:PERCENT,PERCENT,... [J:PERCENT,...] -o OUT.png\n"
     "\n"
     "dump     the stage file as text, its oddities as comments\n"
     "build    the text back to a 592-byte stage file\n"
@@ -46,7 +46,8 @@ const char* const Usage =
     "         exact or from --samples seeded draws with its error bar, and each press's window;\n"
     "         the search starts from the fewest-press plan and the plan --from names (a solve or\n"
     "         rate replay); --threads as for solve\n"
-    "curve    the difficulty curve, the chance of clearing stage 1, 2, ... as a PNG plot\n";
+    "curve    the difficulty curves as a PNG plot: for each hand the chance of clearing\n"
+    "         stage 1, 2, ... when presses land up to J frames off (2:100,90,... 1:100,96,...)\n";
 
 }  // namespace
 
