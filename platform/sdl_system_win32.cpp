@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/error_box_x11.h"
 #include "platform/sdl_system.h"
@@ -42,6 +43,8 @@ void BeginPreciseSleep() { timeBeginPeriod(1); }
 
 void EndPreciseSleep() { timeEndPeriod(1); }
 
+void SleepUntil(std::chrono::steady_clock::time_point end) { std::this_thread::sleep_until(end); }
+
 // SDL places a Windows window by its client area; the game's position is
 // that of the frame's corner.
 void PlaceOuterCorner(SDL_Window* window, int left, int top) {
@@ -59,7 +62,12 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window) {
 
 std::string SystemVideoDrivers() { return "windows"; }
 
-std::string NoWindowSystemReason() { return std::string("Windows' video driver did not start (") + SDL_GetError() + ")"; }
+// SDL puts the window on the screen that holds its place, as Windows does.
+void PrepareSystemVideo() {}
+
+std::string NoWindowSystemMessage() {
+  return std::string("no display: Windows' video driver did not start (") + SDL_GetError() + ")";
+}
 
 void ShowStartFailureBox(const std::string& caption, const std::string& text) { ShowStopBox(nullptr, caption, text); }
 
