@@ -13,8 +13,8 @@
 const char* const ForgivingFamily =
     "plans reached from the plans it starts from by one move at a time (a press shifted up to the shift reach, "
     "two neighbouring presses or the whole plan shifted together, a press's planets swapped for another press "
-    "set's, a press dropped or added), each move the one that raised the chance most, or kept it and widened "
-    "the narrowest window; no plan off that path is ruled out";
+    "set's, a press dropped or added), each move the one that raised the chance most (by the first hand ranked, "
+    "on a tie by the next), or kept the chances and widened the narrowest window; no plan off that path is ruled out";
 
 namespace {
 
