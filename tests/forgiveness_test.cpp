@@ -55,7 +55,8 @@ TChanceOptions HandOf(int jitter) {
 
 // Each landing of the plan in turn, each press up to `jitter` frames off,
 // the presses put in the order they land.
-void ForEachLanding(const std::vector<TPlanPress>& plan, int jitter, const std::function<void(const std::vector<TPlanPress>&)>& play) {
+void ForEachLanding(const std::vector<TPlanPress>& plan, int jitter,
+                    const std::function<void(const std::vector<TPlanPress>&)>& play) {
   const std::uint64_t each = static_cast<std::uint64_t>(2 * jitter + 1);
   std::uint64_t landings = 1;
   for (std::size_t i = 0; i < plan.size(); ++i) landings *= each;
@@ -63,7 +64,8 @@ void ForEachLanding(const std::vector<TPlanPress>& plan, int jitter, const std::
     std::vector<TPlanPress> landed = plan;
     std::uint64_t rest = code;
     for (TPlanPress& press : landed) press.frame += static_cast<int>(rest % each) - jitter, rest /= each;
-    std::stable_sort(landed.begin(), landed.end(), [](const TPlanPress& a, const TPlanPress& b) { return a.frame < b.frame; });
+    std::stable_sort(landed.begin(), landed.end(),
+                     [](const TPlanPress& a, const TPlanPress& b) { return a.frame < b.frame; });
     play(landed);
   }
 }
@@ -86,7 +88,8 @@ class ForgivenessInTheForm : public ::testing::Test {
       TReplay replay;
       replay.dataDir = dir.Path();
       replay.presses = {{0, 200, 200, TMouseButton::mbLeft}};
-      for (const TPlanPress& press : landed) replay.presses.push_back({CountdownFrames + press.frame, press.x, press.y, TMouseButton::mbLeft});
+      for (const TPlanPress& press : landed)
+        replay.presses.push_back({CountdownFrames + press.frame, press.x, press.y, TMouseButton::mbLeft});
       replay.frames = CountdownFrames + ShortPlay;
       const TGameLog log = PlayAndLog(replay);
       EXPECT_TRUE(log.errorBoxes.empty());
@@ -149,7 +152,8 @@ TEST(Forgiveness, ExactCountIsEveryLandingPlayedInTheGame) {
   tight.back().frame = tight.back().windowLast;  // on the edge of its window: some landings miss
   for (int jitter = 1; jitter <= 3; ++jitter) {
     for (const auto& [name, plan] : {std::pair<std::string, std::vector<TPlanPress>>{"fewest", result.fewest.presses},
-                                     {"forgiving", result.presses}, {"on an edge", tight}}) {
+                                     {"forgiving", result.presses},
+                                     {"on an edge", tight}}) {
       std::uint64_t clears = 0, landings = 0;
       ForEachLanding(plan, jitter, [&](const std::vector<TPlanPress>& landed) {
         TGameRecord game = CopyOfBodies(start);
@@ -201,7 +205,8 @@ TEST(Forgiveness, SamplesWhereTheExactCountIsTooDear) {
   EXPECT_FALSE(ChanceOf(model, fewest.presses, options).exact) << "the landings split the ball's path";
 
   std::vector<TPlanPress> late(27);  // long after the stage is lost
-  for (std::size_t i = 0; i < late.size(); ++i) late[i].frame = ShortPlay + 10 + 5 * static_cast<int>(i), late[i].mask = 1;
+  for (std::size_t i = 0; i < late.size(); ++i)
+    late[i].frame = ShortPlay + 10 + 5 * static_cast<int>(i), late[i].mask = 1;
   const TChance counted = ChanceOf(model, late, HandOf(2));
   EXPECT_TRUE(counted.exact);
   EXPECT_EQ(counted.trials, 7'450'580'596'923'828'125u);
@@ -218,11 +223,19 @@ TEST(Forgiveness, ComparesExactChancesAsFractions) {
     int expected;
   };
   const TCase cases[] = {
-      {{true, 2, 3}, {true, 6, 9}, 0},        {{true, 26, 27}, {true, 8, 9}, 1},  {{true, 0, 1}, {true, 0, 729}, 0},
-      {{true, 728, 729}, {true, 1, 1}, -1},   {{false, 50, 100}, {true, 1, 3}, 1}, {{true, 3, 3}, {false, 999, 1000}, 1},
-      {{true, 3, 5}, {true, 5, 9}, 1},         {{true, 125, 125}, {true, 3, 3}, 0}, {{true, 10, 25}, {true, 6, 15}, 0},
+      {{true, 2, 3}, {true, 6, 9}, 0},
+      {{true, 26, 27}, {true, 8, 9}, 1},
+      {{true, 0, 1}, {true, 0, 729}, 0},
+      {{true, 728, 729}, {true, 1, 1}, -1},
+      {{false, 50, 100}, {true, 1, 3}, 1},
+      {{true, 3, 3}, {false, 999, 1000}, 1},
+      {{true, 3, 5}, {true, 5, 9}, 1},
+      {{true, 125, 125}, {true, 3, 3}, 0},
+      {{true, 10, 25}, {true, 6, 15}, 0},
       // 5^27 and 3^40 landings: the cross products need more than 64 bits.
-      {{true, 7'450'580'596'923'828'124u, 7'450'580'596'923'828'125u}, {true, 12'157'665'459'056'928'800u, 12'157'665'459'056'928'801u}, -1},
+      {{true, 7'450'580'596'923'828'124u, 7'450'580'596'923'828'125u},
+       {true, 12'157'665'459'056'928'800u, 12'157'665'459'056'928'801u},
+       -1},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(CompareChances(c.a, c.b), c.expected) << c.a.wins << "/" << c.a.trials << " against " << c.b.wins << "/" << c.b.trials;
@@ -266,8 +279,11 @@ TEST(ForgivingSearch, RanksByEachHandInTurn) {
     ASSERT_EQ(result.chances.size(), 2u);
     ASSERT_EQ(result.fewestChances.size(), 2u);
     for (std::size_t hand = 0; hand < 2; ++hand) {
-      EXPECT_EQ(CompareChances(result.chances[hand], ChanceOf(model, result.presses, HandOf(options.jitters[hand]))), 0);
-      EXPECT_EQ(CompareChances(result.fewestChances[hand], ChanceOf(model, result.fewest.presses, HandOf(options.jitters[hand]))), 0);
+      EXPECT_EQ(CompareChances(result.chances[hand], ChanceOf(model, result.presses, HandOf(options.jitters[hand]))),
+                0);
+      EXPECT_EQ(CompareChances(result.fewestChances[hand],
+                               ChanceOf(model, result.fewest.presses, HandOf(options.jitters[hand]))),
+                0);
     }
     const int novice = CompareChances(result.chances[0], result.fewestChances[0]);
     EXPECT_TRUE(novice > 0 || (novice == 0 && CompareChances(result.chances[1], result.fewestChances[1]) >= 0));
@@ -316,10 +332,16 @@ TEST(ForgivingSearch, ReportsAStageItCannotClear) {
 TEST(ForgivingSearch, RefusesOptionsOutOfRange) {
   const TStageModel model(StartOf(CornerWait));
   const std::function<void(TForgivingOptions&)> bad[] = {
-      [](TForgivingOptions& o) { o.shiftReach = 0; },      [](TForgivingOptions& o) { o.maxRounds = -1; },
-      [](TForgivingOptions& o) { o.chance.samples = 0; },  [](TForgivingOptions& o) { o.chance.exactLimit = 0; },
-      [](TForgivingOptions& o) { o.fromFewest = false; },  [](TForgivingOptions& o) { o.solve.gap = 0; },
-      [](TForgivingOptions& o) { o.jitters = {}; },         [](TForgivingOptions& o) { o.jitters = {2, 0}; },
+      [](TForgivingOptions& o) { o.shiftReach = 0; },
+      [](TForgivingOptions& o) { o.maxRounds = -1; },
+      [](TForgivingOptions& o) { o.chance.samples = 0; },
+      [](TForgivingOptions& o) { o.chance.exactLimit = 0; },
+      [](TForgivingOptions& o) { o.fromFewest = false; },
+      [](TForgivingOptions& o) { o.solve.gap = 0; },
+      [](TForgivingOptions& o) { o.jitters = {}; },
+      [](TForgivingOptions& o) {
+        o.jitters = {2, 0};
+      },
       [](TForgivingOptions& o) { o.jitters = {MaxJitter + 1}; },
   };
   for (const auto& set : bad) {
@@ -372,7 +394,8 @@ std::vector<TDocumentedRow> DocumentedFigures() {
     if (columns.empty()) {
       for (int jitter : Hands) columns.push_back(at("chance at " + HandText(jitter)));
       columns.push_back(at("narrowest window"));
-    } else if (cells[0] != "---" && *std::max_element(columns.begin(), columns.end()) < static_cast<int>(cells.size())) {
+    } else if (cells[0] != "---" &&
+               *std::max_element(columns.begin(), columns.end()) < static_cast<int>(cells.size())) {
       rows.push_back({{cells[columns[0]], cells[columns[1]]}, cells[columns[2]]});
     }
   }
@@ -448,8 +471,10 @@ void ExpectFairCurve(std::size_t hand, const TFairCurve& rule) {
   EXPECT_GE(chance(LastStageIndex), rule.last) << "the last stage" << with;
   const double averageDrop = (chance(0) - chance(LastStageIndex)) / LastStageIndex;
   for (int i = 1; i <= LastStageIndex; ++i) {
-    EXPECT_LE(chance(i) - chance(i - 1), rule.easier + 1e-9) << "stage " << i + 1 << " is easier than stage " << i << with;
-    EXPECT_LE(chance(i - 1) - chance(i), 2 * averageDrop + 0.04) << "the step from stage " << i << " to " << i + 1 << with;
+    EXPECT_LE(chance(i) - chance(i - 1), rule.easier + 1e-9)
+        << "stage " << i + 1 << " is easier than stage " << i << with;
+    EXPECT_LE(chance(i - 1) - chance(i), 2 * averageDrop + 0.04)
+        << "the step from stage " << i << " to " << i + 1 << with;
   }
 }
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "draw/draw.h"
 #include <cmath>
 
+#include "draw/draw.h"
 #include "fixtures.h"
 #include "tools/stage/curve.h"
 #include "tools/stage/game_log.h"
@@ -107,18 +107,25 @@ TEST(Curve, DrawsEachHandsLineInItsColour) {
       EXPECT_EQ(picture.Pixel(x + 3, y - 3) == colour, line == 1) << "a square's corner, not a dot's";
       for (int column = CurveX(static_cast<int>(i), stages) + 4; column <= x - 4; ++column) {  // between the marks
         bool crossed = false;
-        for (int row = CurveY(percents[i - 1]) - 4; row <= y + 4; ++row) crossed = crossed || picture.Pixel(column, row) == colour;
+        for (int row = CurveY(percents[i - 1]) - 4; row <= y + 4; ++row)
+          crossed = crossed || picture.Pixel(column, row) == colour;
         EXPECT_TRUE(crossed) << "line " << line << " is broken at x " << column;
       }
     }
-    for (int x = LegendX(); x < LegendX() + 16; ++x) EXPECT_EQ(picture.Pixel(x, LegendY(static_cast<int>(line), 2)), colour) << x;
+    for (int x = LegendX(); x < LegendX() + 16; ++x)
+      EXPECT_EQ(picture.Pixel(x, LegendY(static_cast<int>(line), 2)), colour) << x;
   }
   EXPECT_EQ(picture.Pixel(CurveX(4, stages), CurveY(20)), clWhite) << "the first line has three stages only";
 }
 
 TEST(Curve, RefusesWhatItCannotPlot) {
   const std::vector<std::vector<TCurve>> bad = {
-      {}, {{1, {}}}, {{1, {100, 101}}}, {{1, {100, -0.5}}}, {{1, {std::nan("")}}}, {{1, {1}}, {2, {1}}, {3, {1}}, {4, {1}}, {5, {1}}},
+      {},
+      {{1, {}}},
+      {{1, {100, 101}}},
+      {{1, {100, -0.5}}},
+      {{1, {std::nan("")}}},
+      {{1, {1}}, {2, {1}}, {3, {1}}, {4, {1}}, {5, {1}}},
   };
   for (const std::vector<TCurve>& curves : bad) {
     TBitmap picture(1, 1);

@@ -47,11 +47,13 @@ void DrawLine(TBitmap& picture, int line, const TCurve& curve, int stages) {
   const std::vector<double>& percents = curve.percents;
   for (std::size_t i = 1; i < percents.size(); ++i) {
     const int stage = static_cast<int>(i);
-    DrawSegment(picture, CurveX(stage, stages), CurveY(percents[i - 1]), CurveX(stage + 1, stages), CurveY(percents[i]), colour);
+    DrawSegment(picture, CurveX(stage, stages), CurveY(percents[i - 1]), CurveX(stage + 1, stages), CurveY(percents[i]),
+                colour);
   }
   TCanvas& canvas = picture.Canvas();
   canvas.Pen.Color = colour, canvas.Brush.Color = colour;
-  for (std::size_t i = 0; i < percents.size(); ++i) DrawMark(canvas, line, CurveX(static_cast<int>(i) + 1, stages), CurveY(percents[i]));
+  for (std::size_t i = 0; i < percents.size(); ++i)
+    DrawMark(canvas, line, CurveX(static_cast<int>(i) + 1, stages), CurveY(percents[i]));
 }
 
 void DrawLegend(TBitmap& picture, const std::vector<TCurve>& curves) {
@@ -71,7 +73,8 @@ void DrawLegend(TBitmap& picture, const std::vector<TCurve>& curves) {
 
 void CheckCurves(const std::vector<TCurve>& curves) {
   if (curves.empty()) throw std::invalid_argument("the plot needs at least one curve");
-  if (curves.size() > static_cast<std::size_t>(MaxCurves)) throw std::invalid_argument("the plot holds at most 4 curves");
+  if (curves.size() > static_cast<std::size_t>(MaxCurves))
+    throw std::invalid_argument("the plot holds at most 4 curves");
   for (const TCurve& curve : curves) {
     if (curve.percents.empty()) throw std::invalid_argument("a curve needs the chance of at least one stage");
     for (double percent : curve.percents) {
@@ -102,6 +105,7 @@ void DrawCurves(TBitmap& picture, const std::vector<TCurve>& curves) {
   std::size_t stages = 0;
   for (const TCurve& curve : curves) stages = std::max(stages, curve.percents.size());
   DrawGrid(picture, static_cast<int>(stages));
-  for (std::size_t line = 0; line < curves.size(); ++line) DrawLine(picture, static_cast<int>(line), curves[line], static_cast<int>(stages));
+  for (std::size_t line = 0; line < curves.size(); ++line)
+    DrawLine(picture, static_cast<int>(line), curves[line], static_cast<int>(stages));
   DrawLegend(picture, curves);
 }

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tools/png/png_file.h"
 #include "tools/stage/cli.h"
 #include "tools/stage/curve.h"
 #include "tools/stage/forgiveness.h"
-#include "tools/png/png_file.h"
 #include "tools/stage/preview.h"
 
 namespace {
@@ -45,7 +45,8 @@ int cli::Curve(const TArgs& args) {
   if (args.words.empty() || !args.Has("-o")) {
     throw TUsageError("curve takes the chance of each stage for each hand, as J:P,P,..., and -o OUT.png");
   }
-  if (args.words.size() > static_cast<std::size_t>(MaxCurves)) throw TUsageError("curve draws at most " + std::to_string(MaxCurves) + " curves");
+  if (args.words.size() > static_cast<std::size_t>(MaxCurves))
+    throw TUsageError("curve draws at most " + std::to_string(MaxCurves) + " curves");
   std::vector<TCurve> curves;
   for (const std::string& word : args.words) curves.push_back(CurveOf(word));
   TBitmap picture(CurveWidth, CurveHeight);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <optional>
 #include <random>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 const char* const ForgivingFamily =
@@ -36,7 +36,9 @@ struct TBranch {
   std::uint64_t weight = 0;
 };
 
-bool SameBall(const TBranch& a, const TBranch& b) { return a.x == b.x && a.y == b.y && a.mask == b.mask && a.landed == b.landed; }
+bool SameBall(const TBranch& a, const TBranch& b) {
+  return a.x == b.x && a.y == b.y && a.mask == b.mask && a.landed == b.landed;
+}
 
 // Landings that put the ball at the same place with the same flags and the
 // same presses still to land go on alike from there, so their paths are
@@ -251,7 +253,8 @@ double TChance::ErrorBar() const {
 
 void CheckJitter(int jitter) {
   if (jitter < 1 || jitter > MaxJitter) {
-    throw std::invalid_argument("a press lands 1 to " + std::to_string(MaxJitter) + " frames early or late at most, not " + std::to_string(jitter));
+    throw std::invalid_argument("a press lands 1 to " + std::to_string(MaxJitter) +
+                                " frames early or late at most, not " + std::to_string(jitter));
   }
 }
 
@@ -262,7 +265,8 @@ TChance ChanceOf(const TStageModel& model, const std::vector<TPlanPress>& presse
   if (options.exactLimit < 1) throw std::invalid_argument("the exact count must be allowed at least one path");
   if (!options.sample) {
     std::vector<TPlanPress> inOrder = presses;
-    std::stable_sort(inOrder.begin(), inOrder.end(), [](const TPlanPress& a, const TPlanPress& b) { return a.frame < b.frame; });
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [](const TPlanPress& a, const TPlanPress& b) { return a.frame < b.frame; });
     TChance chance;
     if (TExactCount(model, options.jitter, options.maxFrames, options.exactLimit).Run(inOrder, chance)) return chance;
   }
@@ -477,7 +481,8 @@ std::optional<std::vector<TPlanPress>> OnThisStage(const TStageModel& model, std
   return plan;
 }
 
-std::vector<TChance> ChancesWith(const TStageModel& model, const std::vector<TPlanPress>& presses, const TForgivingOptions& options) {
+std::vector<TChance> ChancesWith(const TStageModel& model, const std::vector<TPlanPress>& presses,
+                                 const TForgivingOptions& options) {
   std::vector<TChance> chances;
   TChanceOptions chance = options.chance;
   for (int jitter : options.jitters) {
@@ -511,7 +516,8 @@ TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOpt
   for (int jitter : options.jitters) CheckJitter(jitter);
   if (options.fromFewest) {
     result.fewest = Solve(model, options.solve);
-    if (result.fewest.verdict == TVerdict::Solved) result.fewestChances = ChancesWith(model, result.fewest.presses, judged);
+    if (result.fewest.verdict == TVerdict::Solved)
+      result.fewestChances = ChancesWith(model, result.fewest.presses, judged);
   }
   const std::vector<std::vector<TPlanPress>> starts = StartsOf(model, judged, result.fewest);
   if (starts.empty()) {
@@ -530,7 +536,8 @@ TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOpt
   }
   result.presses = best.presses;
   result.plansJudged = search.Judged();
-  for (std::size_t hand = 0; hand < options.jitters.size(); ++hand) result.chances.push_back(search.ChanceWith(best, hand));
+  for (std::size_t hand = 0; hand < options.jitters.size(); ++hand)
+    result.chances.push_back(search.ChanceWith(best, hand));
   // The figures a designer reads come from the game itself.
   MeasureWindows(model.Start(), result.presses, options.solve.maxFrames, options.solve.windowReach, options.solve.gap);
   TGameRecord game = CopyOfBodies(model.Start());

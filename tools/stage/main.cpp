@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
     }
     if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
     if (command == "rate") {
-      return Rate(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
-                                        "--jitter", "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
+      return Rate(TArgs(argc, argv, 2,
+                        {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
+                         "--jitter", "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
     }
     if (command == "curve") return Curve(TArgs(argc, argv, 2, {"-o"}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));

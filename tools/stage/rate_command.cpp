@@ -66,7 +66,8 @@ std::vector<TPlanPress> PlanOfReplay(const std::string& file) {
 std::vector<int> JittersOf(const cli::TArgs& args) {
   const std::string text = args.Has("--jitter") ? args.Text("--jitter") : "1";
   const cli::TUsageError bad("--jitter takes frames from 1 to " + std::to_string(MaxJitter) +
-                             ", or several apart by commas such as 2,1 (ranked by the first, then the next), not '" + text + "'");
+                             ", or several apart by commas such as 2,1 (ranked by the first, then the next), not '" +
+                             text + "'");
   std::vector<int> jitters;
   std::istringstream words(text + ",");
   for (std::string word; std::getline(words, word, ',');) {
@@ -146,10 +147,12 @@ std::string RateFigures(const std::string& name, const cli::TArgs& args, const T
   if (verdict != TVerdict::Solved) return out.str();
   out << "# a hand of ±J frames lands each press on its frame or up to J frames early or late, all equally likely;\n";
   out << "# plans are ranked by the chance at " << HandText(options.jitters[0]);
-  for (std::size_t hand = 1; hand < options.jitters.size(); ++hand) out << ", then at " << HandText(options.jitters[hand]);
+  for (std::size_t hand = 1; hand < options.jitters.size(); ++hand)
+    out << ", then at " << HandText(options.jitters[hand]);
   out << "\n# a window keeps the other presses where they are and the gap from them\n";
   if (options.fromFewest) {
-    out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", narrowest window " << NarrowestWindow(fewest.presses) << " frames";
+    out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", narrowest window "
+        << NarrowestWindow(fewest.presses) << " frames";
     for (std::size_t hand = 0; hand < options.jitters.size(); ++hand) {
       out << ", chance at " << HandText(options.jitters[hand]) << " " << ChanceText(result.fewestChances[hand]);
     }
@@ -161,7 +164,8 @@ std::string RateFigures(const std::string& name, const cli::TArgs& args, const T
                  " frames, presses at least " + std::to_string(options.solve.gap) + " frames apart)");
   out << "# " << Presses(result.presses.size()) << ", " << result.framesToGoal << " play frames to the goal\n";
   for (std::size_t hand = 0; hand < options.jitters.size(); ++hand) {
-    out << "# chance of clearing at " << HandText(options.jitters[hand]) << ": " << ChanceText(result.chances[hand]) << "\n";
+    out << "# chance of clearing at " << HandText(options.jitters[hand]) << ": " << ChanceText(result.chances[hand])
+        << "\n";
   }
   out << "# narrowest window " << NarrowestWindow(result.presses) << " frames\n";
   return out.str() + PlanText(result.presses, start);
