@@ -124,6 +124,14 @@ said "no plan to start from clears the stage" err
 expect 1 "$tool" rate "$data/St2.txt" --samples 0
 said "--samples takes a whole number" err
 
+# A link's part after '#' for two stages; none for no stage or twelve.
+expect 0 "$tool" link "$data/St2.txt" "$data/St3.txt"
+grep -qE '^kelvaro1\.[A-Za-z0-9_-]+$' out || fail "link wrote $(cat out)"
+expect 1 "$tool" link
+said "link takes 1 to 11 stage files" err
+expect 1 "$tool" link "$data/St2.txt" short.txt
+said "I/O error 100" err
+
 # The difficulty curve: a PNG of the chances given, nothing for bad ones.
 expect 0 "$tool" curve 100 92.5 80 -o curve.png
 [ "$(head -c 8 curve.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "curve.png is not a PNG"

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "tools/stage/cli.h"
 #include "tools/stage/stage_game.h"
+#include "tools/stage/stage_link.h"
 #include "tools/stage/stage_text.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +33,7 @@ const char* const Usage =
     "                      [--samples N] [--seed N] [--fewest yes|no] [--from R.replay]\n"
     "                      [--threads N] [--data DIR] [-o OUT.replay]\n"
     "       kelvaro-stage curve PERCENT... -o OUT.png\n"
+    "       kelvaro-stage link FILE...\n"
     "\n"
     "dump     the stage file as text, its oddities as comments\n"
     "build    the text back to a 592-byte stage file\n"
@@ -45,7 +48,9 @@ const char* const Usage =
     "         --samples seeded draws with its error bar), and each press's window; the search\n"
     "         starts from the fewest-press plan and the plan --from names (a solve or rate replay);\n"
     "         --threads as for solve\n"
-    "curve    the difficulty curve, the chance of clearing stage 1, 2, ... as a PNG plot\n";
+    "curve    the difficulty curve, the chance of clearing stage 1, 2, ... as a PNG plot\n"
+    "link     what follows '#' in a link to the page that plays these stage files as its\n"
+    "         stages 1, 2, ... (at most 11); nothing is uploaded, the link holds them\n";
 
 }  // namespace
 
@@ -69,6 +74,16 @@ int cli::Build(const TArgs& args) {
   return 0;
 }
 
+int cli::Link(const TArgs& args) {
+  if (args.words.empty() || args.words.size() > static_cast<std::size_t>(MaxLinkStages)) {
+    throw TUsageError("link takes 1 to " + std::to_string(MaxLinkStages) + " stage files");
+  }
+  std::vector<TStageBytes> stages;
+  for (const std::string& file : args.words) stages.push_back(ReadStageBytes(file));
+  std::cout << StageLink(stages) << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(Usage, argc < 2 ? stderr : stdout);
@@ -87,6 +102,7 @@ int main(int argc, char** argv) {
                                         "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
     }
     if (command == "curve") return Curve(TArgs(argc, argv, 2, {"-o"}));
+    if (command == "link") return Link(TArgs(argc, argv, 2, {}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));
     throw TUsageError("unknown command '" + command + "'");
   } catch (const TUsageError& error) {

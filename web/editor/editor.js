@@ -196,6 +196,12 @@
     }
   }
 
+  // Keys pressed in the editor's own elements are the editor's and the
+  // page's, never the game's: they go no further up than the element.
+  function keepKeys(element) {
+    for (const kind of ["keydown", "keypress", "keyup"]) element.addEventListener(kind, event => event.stopPropagation());
+  }
+
   function addToggle() {
     const toggle = document.createElement("button");
     toggle.id = "editor-toggle";
@@ -207,6 +213,7 @@
     const bar = document.createElement("nav");
     bar.id = "editor-bar";
     bar.append(toggle);
+    keepKeys(bar);
     document.body.prepend(bar);
   }
 
@@ -277,6 +284,7 @@
     section.setAttribute("aria-label", "Stage editor");
     section.hidden = true;
     section.innerHTML = VIEW;
+    keepKeys(section);
     document.body.append(section);
     const field = $("editor-field");
     field.width = facts.fieldWidth;

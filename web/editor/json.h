@@ -42,7 +42,7 @@ class TJson {
     Comma();
     if constexpr (std::is_floating_point_v<T>) {
       char number[32];
-      std::snprintf(number, sizeof number, "%.6g", static_cast<double>(value));
+      std::snprintf(number, sizeof number, "%.6g", static_cast<double>(value));  // times, to six figures
       text_ += number;
     } else {
       text_ += std::to_string(value);

@@ -23,10 +23,10 @@ void SendProgress(const TSolveProgress& progress) {
   TJson json;
   json.Begin();
   json.Field("presses", progress.presses).Field("frame", progress.frame);
-  json.Field("framesSearched", static_cast<double>(progress.framesSearched));
-  json.Field("statesSearched", static_cast<double>(progress.statesSearched));
-  json.Field("statesStored", static_cast<double>(progress.statesStored));
-  json.Field("bytes", static_cast<double>(progress.bytes));
+  json.Field("framesSearched", progress.framesSearched);
+  json.Field("statesSearched", progress.statesSearched);
+  json.Field("statesStored", progress.statesStored);
+  json.Field("bytes", progress.bytes);
   json.End();
   EM_ASM({ if (Module.onSearchProgress) Module.onSearchProgress(UTF8ToString($0)); }, json.Text().c_str());
 }
@@ -64,9 +64,9 @@ void AddRating(TJson& json, const TForgivingOptions& options, const TForgivingRe
   const TStageStart start{};  // from the title, as rate plays a stage file
   json.Field("solved", fewest.verdict == TVerdict::Solved).Field("verdict", VerdictText(fewest.verdict));
   json.Field("stateLimit", fewest.verdict == TVerdict::StateLimit);
-  json.Field("statesSearched", static_cast<double>(fewest.statesSearched));
-  json.Field("statesStored", static_cast<double>(fewest.statesStored));
-  json.Field("gap", options.solve.gap).Field("maxFrames", options.solve.maxFrames).Field("maxStates", static_cast<double>(options.solve.maxStates));
+  json.Field("statesSearched", fewest.statesSearched);
+  json.Field("statesStored", fewest.statesStored);
+  json.Field("gap", options.solve.gap).Field("maxFrames", options.solve.maxFrames).Field("maxStates", options.solve.maxStates);
   json.Field("searchSeconds", fewest.searchSeconds).Field("seconds", result.seconds);
   if (fewest.verdict != TVerdict::Solved) return;
   json.Key("fewest").Begin();
@@ -77,9 +77,9 @@ void AddRating(TJson& json, const TForgivingOptions& options, const TForgivingRe
   json.End();
   json.Key("best").Begin();
   json.Field("count", static_cast<int>(result.presses.size())).Field("chance", ChanceText(result.chance));
-  json.Field("wins", static_cast<double>(result.chance.wins)).Field("trials", static_cast<double>(result.chance.trials));
+  json.Field("wins", result.chance.wins).Field("trials", result.chance.trials);
   json.Field("narrowest", NarrowestWindow(result.presses)).Field("framesToGoal", result.framesToGoal);
-  json.Field("plansJudged", static_cast<double>(result.plansJudged)).Field("moves", result.rounds);
+  json.Field("plansJudged", result.plansJudged).Field("moves", result.rounds);
   json.Key("presses");
   AddPresses(json, result.presses, start);
   json.End();
@@ -110,7 +110,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_search_rate(const std::uint8_t* bytes, 
     AddRating(json, options, FindForgivingPlan(model, options));
   } catch (const std::bad_alloc&) {
     json = TJson();
-    json.Begin().Field("outOfMemory", true).Field("statesStored", static_cast<double>(stored));
+    json.Begin().Field("outOfMemory", true).Field("statesStored", stored);
   }
   json.End();
   answer = json.Text();

@@ -85,7 +85,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_facts() {
   json.Field("fieldWidth", FieldWidth).Field("fieldHeight", FieldHeight).Field("planetSlots", PlanetSlots);
   json.Field("fieldLeft", PaintBox1Bounds.Left).Field("fieldTop", PaintBox1Bounds.Top);
   json.Field("clientWidth", KelvaroClientWidth).Field("clientHeight", KelvaroClientHeight);
-  json.Field("defaultMaxStates", static_cast<double>(TSolveOptions{}.maxStates));
+  json.Field("defaultMaxStates", TSolveOptions{}.maxStates);
   AddRange(json, "x", XRange());
   AddRange(json, "y", YRange());
   AddRange(json, "radius", RadiusRange());

@@ -1,0 +1,392 @@
+// The stage editor on its page in a real Chromium, against the desktop
+// stage tool (kelvaro-stage from the Linux build) and the Linux build's
+// pictures: a stage drawn with the pointer, its file and its verdict, the
+// search on shipped stages, Show me, links that play, and bad input.
+//
+//   KELVARO_SITE=build-web/site KELVARO_NATIVE_BUILD=build KELVARO_SOURCE_DIR=. \
+//     node --test web/editor/tests/editor_test.mjs      (scripts/web-test runs it)
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import {
+  required, serve, launch, openGame, waitFrames, canvasPixels, linuxPictureWith, differences, fileAsBase64,
+} from "./browser.mjs";
+
+const source = required("KELVARO_SOURCE_DIR");
+const data = path.join(source, "data");
+const tool = path.join(required("KELVARO_NATIVE_BUILD"), "tools/stage/kelvaro-stage");
+let server, browser, scratch;
+
+before(async () => {
+  server = await serve(required("KELVARO_SITE"));
+  browser = await launch();
+  scratch = mkdtempSync(path.join(tmpdir(), "kelvaro-editor-"));
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// ---- the desktop tool ----
+
+// Its output, whatever its exit status (2: unwinnable, 3: gave up).
+function runTool(...args) {
+  try {
+    return execFileSync(tool, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  } catch (failure) {
+    if (failure.status === 2 || failure.status === 3) return failure.stdout;
+    throw failure;
+  }
+}
+
+function built(text) {
+  const textFile = path.join(scratch, "built.stage"), stageFile = path.join(scratch, "built.txt");
+  writeFileSync(textFile, text);
+  runTool("build", textFile, stageFile);
+  return readFileSync(stageFile);
+}
+
+const number = text => Number(text.replace(/,/g, ""));
+
+// The figures of `kelvaro-stage rate`'s replay: the comment lines and the
+// presses it plays from the title.
+function rateFigures(output) {
+  const find = pattern => output.match(pattern);
+  const figures = {
+    verdict: find(/^# .*? \(played as stage \d+\): (.*)$/m)[1],
+    statesSearched: number(find(/^# ([\d,]+) states searched for the fewest presses/m)[1]),
+  };
+  const fewest = find(/^# fewest-press plan: (\d+) press(?:es)?, chance (.*), narrowest window (\d+) frames$/m);
+  if (!fewest) return figures;
+  figures.fewest = { count: +fewest[1], chance: fewest[2], narrowest: +fewest[3] };
+  const plan = find(/^# (\d+) press(?:es)?, (\d+) play frames to the goal$/m);
+  figures.best = {
+    count: +plan[1], framesToGoal: +plan[2],
+    chance: find(/^# chance of clearing: (.*)$/m)[1],
+    narrowest: +find(/^# narrowest window (\d+) frames$/m)[1],
+    presses: [...output.matchAll(/^# press \d+: play frame (\d+) \(replay frame (\d+)\) at \((\d+), (\d+)\), (planets? [\d, ]+); window (\d+)( or more)? frames \((\d+) to (\d+)\)$/gm)]
+      .map(m => ({ frame: +m[1], replayFrame: +m[2], x: +m[3], y: +m[4], planets: m[5], window: +m[6], windowCut: !!m[7],
+                   windowFirst: +m[8], windowLast: +m[9] })),
+  };
+  figures.replay = {
+    presses: [...output.matchAll(/^press (\d+) (\d+) (\d+)$/gm)].map(m => ({ frame: +m[1], x: +m[2], y: +m[3] })),
+    frames: +find(/^frames (\d+)$/m)[1],
+  };
+  return figures;
+}
+
+// The same figures from the page's verdict.
+function pageFigures(answer) {
+  const figures = { verdict: answer.verdict, statesSearched: answer.statesSearched };
+  if (!answer.solved) return figures;
+  figures.fewest = { count: answer.fewest.count, chance: answer.fewest.chance, narrowest: answer.fewest.narrowest };
+  const { count, framesToGoal, chance, narrowest, presses } = answer.best;
+  figures.best = { count, framesToGoal, chance, narrowest, presses };
+  figures.replay = { presses: answer.replay.presses, frames: answer.replay.frames };
+  return figures;
+}
+
+// ---- the page ----
+
+async function openEditor(url = server.url, viewport = { width: 1100, height: 900 }) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  page.kelvaroErrors = [];
+  page.on("pageerror", error => page.kelvaroErrors.push(error.message));
+  await page.goto(url);
+  await waitFrames(page, 2);
+  await page.click("#editor-toggle");
+  await page.waitForFunction(() => window.kelvaroEditor.state && !document.getElementById("editor").hidden, { timeout: 30000 });
+  return page;
+}
+
+// Where playfield point (x, y) of the editor's field lies on the screen.
+async function fieldPoint(page, x, y) {
+  const box = await page.$eval("#editor-field", canvas => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / canvas.width };
+  });
+  return [box.left + (x + 0.5) * box.scale, box.top + (y + 0.5) * box.scale];
+}
+
+async function clickField(page, x, y, options) { await page.mouse.click(...await fieldPoint(page, x, y), options); }
+
+async function dragField(page, from, to) {
+  await page.mouse.move(...await fieldPoint(page, ...from));
+  await page.mouse.down();
+  await page.mouse.move(...await fieldPoint(page, ...to), { steps: 8 });
+  await page.mouse.up();
+}
+
+const editorState = page => page.evaluate(() => window.kelvaroEditor.state);
+
+async function rateOnPage(page, bound) {
+  if (bound) await page.select("#editor-bound", String(bound));
+  await page.evaluate(() => { window.kelvaroEditor.verdict = null; });
+  await page.click("#editor-rate");
+  await page.waitForFunction(() => window.kelvaroEditor.verdict, { timeout: 120000, polling: 50 });
+  return page.evaluate(() => ({ ...window.kelvaroEditor.verdict, bytes: Array.from(window.kelvaroEditor.verdict.bytes) }));
+}
+
+async function downloadStage(page) {
+  const folder = mkdtempSync(path.join(scratch, "download-"));
+  const session = await browser.target().createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  await page.click("#editor-download");
+  const file = path.join(folder, "St2.txt");
+  for (let waited = 0; !existsSync(file) && waited < 10000; waited += 50) await new Promise(r => setTimeout(r, 50));
+  await new Promise(r => setTimeout(r, 100));
+  return readFileSync(file);
+}
+
+// A stage that takes three presses, drawn as a player would on the new stage
+// the editor opens with: three planets
+// added where they go, one grown by its rim and flipped, one too many added
+// and removed with a key, the goal dragged into its corner and its radius
+// typed.
+// "Ready?" and the stage's caption lie in the field's top 45 rows.
+const CAPTIONS_END = 45;
+const DRAWN = "planet 0 120 120 20 1\nplanet 1 300 100 25 0\nplanet 2 250 300 20 1\ngoal 360 360 12\n";
+
+async function drawStage(page) {
+  for (const [x, y] of [[120, 120], [300, 100], [200, 200], [250, 300]]) {
+    await page.click("#editor-add");
+    await clickField(page, x, y);
+  }
+  await clickField(page, 200, 200);
+  await page.focus("#editor-field");
+  await page.keyboard.press("Delete");
+  await clickField(page, 300, 100);
+  await dragField(page, [320, 100], [325, 100]);
+  await clickField(page, 300, 100, { clickCount: 2 });
+  await dragField(page, [50, 50], [360, 360]);
+  await page.click("#editor-radius", { clickCount: 3 });
+  await page.keyboard.type("12");
+  await page.keyboard.press("Enter");
+}
+
+test("a stage drawn with the pointer is the file kelvaro-stage builds, and gets the verdict kelvaro-stage rate gives it", async () => {
+  const page = await openEditor();
+  await drawStage(page);
+  const state = await editorState(page);
+  assert.deepEqual(state.planets.map(p => [p.x, p.y, p.radius, p.attract]), [[120, 120, 20, 1], [300, 100, 25, 0], [250, 300, 20, 1]]);
+  const file = await downloadStage(page);
+  assert.deepEqual(file, built(DRAWN), "the downloaded file is kelvaro-stage build's, byte for byte");
+  // The field as the game draws it: the Linux build's "Ready?" below its caption.
+  await page.focus("#editor-field");
+  await page.keyboard.press("Escape");
+  const field = await page.$eval("#editor-field", canvas => Array.from(canvas.getContext("2d").getImageData(0, 0, 400, 400).data));
+  const ready = linuxPictureWith(data, { "St2.txt": file }, ["press 0 200 200", "frames 2"]).pixels;
+  const apart = [];
+  for (let y = CAPTIONS_END; y < 400; ++y) {
+    for (let x = 0; x < 400; ++x) {
+      const shown = field.slice(4 * (400 * y + x), 4 * (400 * y + x) + 3);
+      const linux = Array.from(ready.subarray(3 * (450 * (y + 25) + x + 25), 3 * (450 * (y + 25) + x + 25) + 3));
+      if (shown.some((c, k) => c !== linux[k])) apart.push(`${x},${y}`);
+    }
+  }
+  assert.deepEqual(apart.slice(0, 8), [], `${apart.length} pixels of the editor's field differ from the game's`);
+
+  const progress = [];
+  await page.exposeFunction("kelvaroSawProgress", text => progress.push(text));
+  await page.evaluate(() => new MutationObserver(() => window.kelvaroSawProgress(document.getElementById("editor-progress").textContent))
+    .observe(document.getElementById("editor-progress"), { childList: true, characterData: true, subtree: true }));
+  const verdict = await rateOnPage(page);
+  const downloaded = path.join(scratch, "drawn.txt");
+  writeFileSync(downloaded, file);
+  const desktop = rateFigures(runTool("rate", downloaded));
+  assert.equal(desktop.best?.count, 3, "the drawn stage takes three presses");
+  assert.deepEqual(pageFigures(verdict.answer), desktop);
+  const shown = await page.$eval("#editor-verdict", box => box.innerText);
+  assert.match(shown, new RegExp(`Chance of clearing .*: ${desktop.best.chance.replace(/[().%]/g, "\\$&")}`));
+  assert.ok(progress.some(text => /^Searching \d+ press/.test(text)), `a progress line showed: ${progress.join(" | ")}`);
+  assert.deepEqual(page.kelvaroErrors, []);
+  await page.close();
+});
+
+test("the worker's search on the shipped stages that fit quickly gives kelvaro-stage rate's plans and replays", async () => {
+  const page = await openEditor();
+  for (const name of ["St2.txt", "St3.txt", "St4.txt", "St5.txt", "St6.txt", "St8.txt"]) {
+    await page.select("#editor-game-stage", name);
+    await page.click("#editor-copy-stage");
+    const verdict = await rateOnPage(page);
+    assert.deepEqual(pageFigures(verdict.answer), rateFigures(runTool("rate", path.join(data, name))), name);
+    await page.click("#editor-remove-stage");
+  }
+  await page.close();
+});
+
+test("a state bound that is hit is said with its caveat, as kelvaro-stage rate --max-states says it", async () => {
+  const page = await openEditor();
+  await page.select("#editor-game-stage", "St5.txt");
+  await page.click("#editor-copy-stage");
+  const bound = await page.$$eval("#editor-bound option", options => Math.min(...options.map(o => +o.value)));
+  const verdict = await rateOnPage(page, bound);
+  const desktop = rateFigures(runTool("rate", path.join(data, "St5.txt"), "--max-states", String(bound)));
+  assert.match(desktop.verdict, /gave up at the state limit/);
+  assert.deepEqual(pageFigures(verdict.answer), desktop);
+  const shown = await page.$eval("#editor-verdict", box => box.innerText);
+  assert.match(shown, /^No: gave up at the state limit.*The page searched at most 1\.0 million states; a larger bound/s);
+  assert.equal(await page.$eval("#editor-show", button => button.disabled), true);
+  await page.close();
+});
+
+// The Linux build's picture of a replay from the title on the game folder
+// with `stages` as stages 1, 2, ...
+function linuxPictureOf(stages, replay) {
+  const files = Object.fromEntries(stages.map((bytes, i) => [["St2.txt", "St3.txt"][i], Buffer.from(bytes)]));
+  const lines = [...replay.presses.map(p => `press ${p.frame} ${p.x} ${p.y}`), `frames ${replay.frames}`];
+  return linuxPictureWith(data, files, lines);
+}
+
+function assertSamePicture(actual, expected, what) {
+  const differ = differences(actual, expected);
+  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
+}
+
+test("Show me plays the found plan in the game, to the Linux build's picture of its replay", async () => {
+  const page = await openEditor();
+  await drawStage(page);
+  const verdict = await rateOnPage(page);
+  await page.click("#editor-show");
+  assert.equal(await page.$eval("#editor", section => section.hidden), true, "the game is in view");
+  await page.waitForFunction(() => window.kelvaro.frames < 5, { timeout: 10000, polling: 10 });
+  // "Complete!!" from the frame after the goal on, and the picture stands still.
+  const replay = { ...verdict.answer.replay, frames: verdict.answer.replay.frames + 3 };
+  await waitFrames(page, replay.frames);
+  const expected = linuxPictureOf([Buffer.from(verdict.bytes)], replay);
+  assert.ok(expected.said.includes("state gsComplete"), expected.said.join(" | "));
+  assertSamePicture(await canvasPixels(page), expected.pixels, "the plan played");
+  await page.close();
+});
+
+test("a link made in the editor plays its stages from the title, to the Linux build's picture with those files", async () => {
+  const page = await openEditor();
+  await drawStage(page);
+  await page.select("#editor-game-stage", "St2.txt");
+  await page.click("#editor-copy-stage");
+  await page.click("#editor-link-make");
+  const link = await page.$eval("#editor-link", field => field.value);
+  const stages = await page.evaluate(() => window.kelvaroEditor.stages.map(bytes => Array.from(bytes)));
+  await page.close();
+  assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/#kelvaro1\.[A-Za-z0-9_-]+$/);
+  assert.deepEqual(Buffer.from(stages[0]), built(DRAWN));
+
+  // Stage 1 is the drawn stage, cleared by its plan; the press after it moves
+  // on to stage 2, the game's own first stage, whose "Ready?" stands still.
+  const drawn = path.join(scratch, "linked.txt");
+  writeFileSync(drawn, Buffer.from(stages[0]));
+  const plan = rateFigures(runTool("rate", drawn)).replay;
+  const replay = { presses: [...plan.presses, { frame: plan.frames + 1, x: 200, y: 200 }], frames: plan.frames + 12 };
+  const game = await openGame(browser, link, { presses: replay.presses.map(p => ({ ...p, button: 0 })) });
+  await waitFrames(game, replay.frames);
+  const expected = linuxPictureOf(stages, replay);
+  assert.ok(expected.said.includes("stage 1"), expected.said.join(" | "));
+  assertSamePicture(await canvasPixels(game), expected.pixels, "stage 2 of the link");
+  assert.deepEqual(game.kelvaroErrors, []);
+  assert.equal(await game.$("#editor-notice"), null, "no word about the link");
+  await game.close();
+});
+
+test("a damaged or foreign link gets its word, and the game plays its own stages, its files untouched", async () => {
+  const good = runTool("link", path.join(data, "St3.txt")).trim();
+  const changed = good.slice(0, 14) + (good[14] === "A" ? "B" : "A") + good.slice(15);
+  const cases = [
+    ["#top", "This link's stages cannot be played: the part after '#' is not a stage link. The game plays its own stages."],
+    ["#kelvaro1.AAAA", "This link's stages cannot be played: the link is damaged: it was cut short. The game plays its own stages."],
+    ["#kelvaro7.AAAA", "This link's stages cannot be played: the link was made by another version of the page (kelvaro7); " +
+                       "this page reads kelvaro1 links. The game plays its own stages."],
+    [`#${good.slice(0, -3)}`, /^This link's stages cannot be played: the link is damaged: .*\. The game plays its own stages\.$/],
+    [`#${changed}`, /^This link's stages cannot be played: the link is damaged: .*\. The game plays its own stages\.$/],
+    [`#${good.slice(0, 20)}%E2%80%A6`, "This link's stages cannot be played: the link is damaged: it holds '%' where only letters, " +
+                                        "digits, '-' and '_' belong. The game plays its own stages."],
+  ];
+  for (const [fragment, word] of cases) {
+    const page = await openGame(browser, server.url + fragment);
+    await waitFrames(page, 3);
+    const notice = await page.$eval("#editor-notice", n => n.querySelector("p").textContent);
+    if (typeof word === "string") assert.equal(notice, word, fragment);
+    else assert.match(notice, word, fragment);
+    const folder = await page.evaluate(() => ["St2.txt", "St3.txt"].map(name => btoa(String.fromCharCode(...FS.readFile("/game/" + name)))));
+    assert.deepEqual(folder, [fileAsBase64(path.join(data, "St2.txt")), fileAsBase64(path.join(data, "St3.txt"))], fragment);
+    assert.deepEqual(page.kelvaroErrors, [], fragment);
+    await page.close();
+  }
+});
+
+test("bad input in the editor gets a clear word and changes nothing", async () => {
+  const page = await openEditor();
+  await page.click("#editor-add");
+  await clickField(page, 100, 100);
+  const before = await editorState(page);
+  for (const [field, text, word] of [
+    ["x", "abc", "x: 'abc' is not a whole number"],
+    ["x", "400", "x: 400 lies outside 0 to 399, the playfield"],
+    ["radius", "0", "radius: 0 lies outside 1 to 400"],
+    ["y", "1e9", "y: '1e9' is not a whole number"],
+  ]) {
+    await page.click(`#editor-${field}`, { clickCount: 3 });
+    await page.keyboard.type(text);
+    await page.keyboard.press("Enter");
+    assert.equal(await page.$eval("#editor-message", m => m.textContent), word);
+    assert.equal(await page.$eval(`#editor-${field}`, input => input.value), String(before.planets[0][field]), "the field shows the value kept");
+  }
+  // Planets added by double-clicks on empty places, one more than a stage holds.
+  for (let i = 1; i <= 20; ++i) await clickField(page, 30 + 45 * (i % 8), 200 + 45 * Math.floor(i / 8), { clickCount: 2 });
+  assert.equal((await editorState(page)).planets.length, 20);
+  assert.equal(await page.$eval("#editor-message", m => m.textContent), "a stage holds at most 20 planets");
+
+  // Files dropped onto the editor: one that is no stage, one of stage text.
+  const drop = files => page.evaluate(files => {
+    const transfer = new DataTransfer();
+    for (const [name, text] of files) transfer.items.add(new File([text], name));
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files);
+  const stagesBefore = await page.evaluate(() => window.kelvaroEditor.stages.length);
+  await drop([["notes.pdf", "not a stage at all\n"]]);
+  await page.waitForFunction(() => document.getElementById("editor-message").textContent.startsWith("notes.pdf"));
+  assert.equal(await page.$eval("#editor-message", m => m.textContent),
+               "notes.pdf is not a stage: a stage file holds 592 bytes and this one 19, and as stage text, " +
+               "line 1: unknown word 'not' (planet, slot, goal or high). Nothing was changed.");
+  assert.equal(await page.evaluate(() => window.kelvaroEditor.stages.length), stagesBefore);
+  await drop([["mine.stage", "planet 0 10 300 15 0\ngoal 200 20 9\n"]]);
+  await page.waitForFunction(n => window.kelvaroEditor.stages.length === n + 1, {}, stagesBefore);
+  assert.deepEqual((await editorState(page)).goal, { x: 200, y: 20, radius: 9 });
+  assert.equal(await page.evaluate(() => window.kelvaro.frames > 0 && document.getElementById("error-box").open), false,
+               "the game took no drop");
+  assert.deepEqual(page.kelvaroErrors, []);
+  await page.close();
+});
+
+test("the editor opens from the keyboard and its field takes keys; without its program the page says so", async () => {
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await waitFrames(page, 2);
+  await page.keyboard.press("Tab");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "editor-toggle");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.activeElement.id === "editor-field", { timeout: 30000 });
+  await page.keyboard.press("n");  // the goal: the new stage has no planet
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.up("Shift");
+  assert.deepEqual((await editorState(page)).goal, { x: 51, y: 60, radius: 10 });
+  await page.close();
+
+  const missing = await browser.newPage();
+  await missing.setRequestInterception(true);
+  missing.on("request", request => (request.url().endsWith("KelvaroStage.wasm") ? request.respond({ status: 404, body: "" }) : request.continue()));
+  await missing.goto(server.url);
+  await waitFrames(missing, 2);
+  await missing.click("#editor-toggle");
+  await missing.waitForSelector("#editor-notice:not([hidden])", { timeout: 30000 });
+  assert.equal(await missing.$eval("#editor-notice p", p => p.textContent),
+               "The stage editor cannot start: its program did not load (editor/KelvaroStage.wasm did not load).");
+  await waitFrames(missing, (await missing.evaluate(() => window.kelvaro.frames)) + 3);  // the game goes on
+  await missing.close();
+});
