@@ -7,17 +7,18 @@
 //     node --test web/editor/tests/editor_test.mjs      (scripts/web-test runs it)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
   required, serve, launch, openGame, waitFrames, canvasPixels, linuxPictureWith, differences, fileAsBase64,
 } from "./browser.mjs";
+import {
+  runTool, built, rateFigures, pageFigures, openEditor, clickField, dragField, editorState, rateOnPage,
+} from "./editor_lib.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
 const data = path.join(source, "data");
-const tool = path.join(required("KELVARO_NATIVE_BUILD"), "tools/stage/kelvaro-stage");
 let server, browser, scratch;
 
 before(async () => {
@@ -30,107 +31,6 @@ after(async () => {
   server?.stop();
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
-
-// ---- the desktop tool ----
-
-// Its output, whatever its exit status (2: unwinnable, 3: gave up).
-function runTool(...args) {
-  try {
-    return execFileSync(tool, args, { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
-  } catch (failure) {
-    if (failure.status === 2 || failure.status === 3) return failure.stdout;
-    throw failure;
-  }
-}
-
-function built(text) {
-  const textFile = path.join(scratch, "built.stage"), stageFile = path.join(scratch, "built.txt");
-  writeFileSync(textFile, text);
-  runTool("build", textFile, stageFile);
-  return readFileSync(stageFile);
-}
-
-const number = text => Number(text.replace(/,/g, ""));
-
-// The figures of `kelvaro-stage rate`'s replay: the comment lines and the
-// presses it plays from the title.
-function rateFigures(output) {
-  const find = pattern => output.match(pattern);
-  const figures = {
-    verdict: find(/^# .*? \(played as stage \d+\): (.*)$/m)[1],
-    statesSearched: number(find(/^# ([\d,]+) states searched for the fewest presses/m)[1]),
-  };
-  const fewest = find(/^# fewest-press plan: (\d+) press(?:es)?, chance (.*), narrowest window (\d+) frames$/m);
-  if (!fewest) return figures;
-  figures.fewest = { count: +fewest[1], chance: fewest[2], narrowest: +fewest[3] };
-  const plan = find(/^# (\d+) press(?:es)?, (\d+) play frames to the goal$/m);
-  figures.best = {
-    count: +plan[1], framesToGoal: +plan[2],
-    chance: find(/^# chance of clearing: (.*)$/m)[1],
-    narrowest: +find(/^# narrowest window (\d+) frames$/m)[1],
-    presses: [...output.matchAll(/^# press \d+: play frame (\d+) \(replay frame (\d+)\) at \((\d+), (\d+)\), (planets? [\d, ]+); window (\d+)( or more)? frames \((\d+) to (\d+)\)$/gm)]
-      .map(m => ({ frame: +m[1], replayFrame: +m[2], x: +m[3], y: +m[4], planets: m[5], window: +m[6], windowCut: !!m[7],
-                   windowFirst: +m[8], windowLast: +m[9] })),
-  };
-  figures.replay = {
-    presses: [...output.matchAll(/^press (\d+) (\d+) (\d+)$/gm)].map(m => ({ frame: +m[1], x: +m[2], y: +m[3] })),
-    frames: +find(/^frames (\d+)$/m)[1],
-  };
-  return figures;
-}
-
-// The same figures from the page's verdict.
-function pageFigures(answer) {
-  const figures = { verdict: answer.verdict, statesSearched: answer.statesSearched };
-  if (!answer.solved) return figures;
-  figures.fewest = { count: answer.fewest.count, chance: answer.fewest.chance, narrowest: answer.fewest.narrowest };
-  const { count, framesToGoal, chance, narrowest, presses } = answer.best;
-  figures.best = { count, framesToGoal, chance, narrowest, presses };
-  figures.replay = { presses: answer.replay.presses, frames: answer.replay.frames };
-  return figures;
-}
-
-// ---- the page ----
-
-async function openEditor(url = server.url, viewport = { width: 1100, height: 900 }) {
-  const page = await browser.newPage();
-  await page.setViewport(viewport);
-  page.kelvaroErrors = [];
-  page.on("pageerror", error => page.kelvaroErrors.push(error.message));
-  await page.goto(url);
-  await waitFrames(page, 2);
-  await page.click("#editor-toggle");
-  await page.waitForFunction(() => window.kelvaroEditor.state && !document.getElementById("editor").hidden, { timeout: 30000 });
-  return page;
-}
-
-// Where playfield point (x, y) of the editor's field lies on the screen.
-async function fieldPoint(page, x, y) {
-  const box = await page.$eval("#editor-field", canvas => {
-    const r = canvas.getBoundingClientRect();
-    return { left: r.left, top: r.top, scale: r.width / canvas.width };
-  });
-  return [box.left + (x + 0.5) * box.scale, box.top + (y + 0.5) * box.scale];
-}
-
-async function clickField(page, x, y, options) { await page.mouse.click(...await fieldPoint(page, x, y), options); }
-
-async function dragField(page, from, to) {
-  await page.mouse.move(...await fieldPoint(page, ...from));
-  await page.mouse.down();
-  await page.mouse.move(...await fieldPoint(page, ...to), { steps: 8 });
-  await page.mouse.up();
-}
-
-const editorState = page => page.evaluate(() => window.kelvaroEditor.state);
-
-async function rateOnPage(page, bound) {
-  if (bound) await page.select("#editor-bound", String(bound));
-  await page.evaluate(() => { window.kelvaroEditor.verdict = null; });
-  await page.click("#editor-rate");
-  await page.waitForFunction(() => window.kelvaroEditor.verdict, { timeout: 120000, polling: 50 });
-  return page.evaluate(() => ({ ...window.kelvaroEditor.verdict, bytes: Array.from(window.kelvaroEditor.verdict.bytes) }));
-}
 
 async function downloadStage(page) {
   const folder = mkdtempSync(path.join(scratch, "download-"));
@@ -170,12 +70,12 @@ async function drawStage(page) {
 }
 
 test("a stage drawn with the pointer is the file kelvaro-stage builds, and gets the verdict kelvaro-stage rate gives it", async () => {
-  const page = await openEditor();
+  const page = await openEditor(browser, server.url);
   await drawStage(page);
   const state = await editorState(page);
   assert.deepEqual(state.planets.map(p => [p.x, p.y, p.radius, p.attract]), [[120, 120, 20, 1], [300, 100, 25, 0], [250, 300, 20, 1]]);
   const file = await downloadStage(page);
-  assert.deepEqual(file, built(DRAWN), "the downloaded file is kelvaro-stage build's, byte for byte");
+  assert.deepEqual(file, built(DRAWN, scratch), "the downloaded file is kelvaro-stage build's, byte for byte");
   // The field as the game draws it: the Linux build's "Ready?" below its caption.
   await page.focus("#editor-field");
   await page.keyboard.press("Escape");
@@ -209,7 +109,7 @@ test("a stage drawn with the pointer is the file kelvaro-stage builds, and gets 
 });
 
 test("the worker's search on the shipped stages that fit quickly gives kelvaro-stage rate's plans and replays", async () => {
-  const page = await openEditor();
+  const page = await openEditor(browser, server.url);
   for (const name of ["St2.txt", "St3.txt", "St4.txt", "St5.txt", "St6.txt", "St8.txt"]) {
     await page.select("#editor-game-stage", name);
     await page.click("#editor-copy-stage");
@@ -221,7 +121,7 @@ test("the worker's search on the shipped stages that fit quickly gives kelvaro-s
 });
 
 test("a state bound that is hit is said with its caveat, as kelvaro-stage rate --max-states says it", async () => {
-  const page = await openEditor();
+  const page = await openEditor(browser, server.url);
   await page.select("#editor-game-stage", "St5.txt");
   await page.click("#editor-copy-stage");
   const bound = await page.$$eval("#editor-bound option", options => Math.min(...options.map(o => +o.value)));
@@ -249,7 +149,7 @@ function assertSamePicture(actual, expected, what) {
 }
 
 test("Show me plays the found plan in the game, to the Linux build's picture of its replay", async () => {
-  const page = await openEditor();
+  const page = await openEditor(browser, server.url);
   await drawStage(page);
   const verdict = await rateOnPage(page);
   await page.click("#editor-show");
@@ -265,7 +165,7 @@ test("Show me plays the found plan in the game, to the Linux build's picture of 
 });
 
 test("a link made in the editor plays its stages from the title, to the Linux build's picture with those files", async () => {
-  const page = await openEditor();
+  const page = await openEditor(browser, server.url);
   await drawStage(page);
   await page.select("#editor-game-stage", "St2.txt");
   await page.click("#editor-copy-stage");
@@ -274,7 +174,7 @@ test("a link made in the editor plays its stages from the title, to the Linux bu
   const stages = await page.evaluate(() => window.kelvaroEditor.stages.map(bytes => Array.from(bytes)));
   await page.close();
   assert.match(link, /^http:\/\/127\.0\.0\.1:\d+\/#kelvaro1\.[A-Za-z0-9_-]+$/);
-  assert.deepEqual(Buffer.from(stages[0]), built(DRAWN));
+  assert.deepEqual(Buffer.from(stages[0]), built(DRAWN, scratch));
 
   // Stage 1 is the drawn stage, cleared by its plan; the press after it moves
   // on to stage 2, the game's own first stage, whose "Ready?" stands still.
@@ -319,7 +219,7 @@ test("a damaged or foreign link gets its word, and the game plays its own stages
 });
 
 test("bad input in the editor gets a clear word and changes nothing", async () => {
-  const page = await openEditor();
+  const page = await openEditor(browser, server.url);
   await page.click("#editor-add");
   await clickField(page, 100, 100);
   const before = await editorState(page);
