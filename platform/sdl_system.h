@@ -1,11 +1,12 @@
 // What the SDL backend needs from the operating system under it, one file
-// per system (sdl_system_linux.cpp, sdl_system_win32.cpp): the sleep's
-// precision, the video drivers, the window's outer corner and size, and a
+// per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
+// the sleep and its precision, the video drivers, the window's outer corner and size, and a
 // box for a start that failed. The error box itself is RunErrorBox
 // (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
 // sdl_backend.cpp includes this.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ struct SDL_Window;
 // the backend goes.
 void BeginPreciseSleep();
 void EndPreciseSleep();
+
+// Called by the frame's pause (TSdlInput::PauseUntil): blocks the GUI thread
+// until `end`. On a desktop the thread sleeps; on a page the program hands
+// the page back to the browser for the whole time, so it idles and its
+// presses and drops come in meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point end);
 
 // Called right after the hidden window is created: puts the window's outer
 // top-left corner (frame included) at (left, top) on the screen.

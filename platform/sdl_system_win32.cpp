@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/error_box_x11.h"
 #include "platform/sdl_system.h"
@@ -41,6 +42,8 @@ bool ShowStopBox(HWND owner, const std::string& caption, const std::string& text
 void BeginPreciseSleep() { timeBeginPeriod(1); }
 
 void EndPreciseSleep() { timeEndPeriod(1); }
+
+void SleepUntil(std::chrono::steady_clock::time_point end) { std::this_thread::sleep_until(end); }
 
 // SDL places a Windows window by its client area; the game's position is
 // that of the frame's corner.

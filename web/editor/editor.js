@@ -9,9 +9,10 @@
 // This script only shows what the module says and turns pointer and key
 // presses into its changes.
 //
-// A link's stages are read before the game starts (this script runs before
-// the game's), so the game starts with them as stages 1, 2, ...; playing
-// from the editor goes through the page's drop, as a dropped stage file does.
+// A link's stages are read before the game starts (the page waits for
+// kelvaroLinkRead), so the game starts with them as stages 1, 2, ...;
+// playing from the editor goes through the page's drops, as a dropped stage
+// file does.
 "use strict";
 (() => {
   const folder = new URL(".", document.currentScript.src).href;
@@ -75,7 +76,7 @@
       notice.setAttribute("role", "alert");
       notice.innerHTML = '<p></p><button type="button">Dismiss</button>';
       notice.querySelector("button").addEventListener("click", () => { notice.hidden = true; });
-      document.body.prepend(notice);
+      document.body.append(notice);
     }
     notice.querySelector("p").textContent = text;
     notice.hidden = false;
@@ -106,15 +107,12 @@
     });
   }
 
-  if (location.hash.length > 1 && typeof Module === "object") {
-    Module.preRun = [].concat(Module.preRun || [], () => {
-      addRunDependency("stage link");
-      // A link the page cannot read in time still lets the game start.
-      const late = new Promise(resolve => setTimeout(() => resolve("late"), 30000));
-      Promise.race([takeLinkAtStart(), late]).then(outcome => {
-        if (outcome === "late") showNotice(linkRefusal("the stage editor's program took too long to load"));
-        removeRunDependency("stage link");
-      });
+  // The page waits for this before it starts the game; a link the page
+  // cannot read in time still lets the game start.
+  if (location.hash.length > 1) {
+    const late = new Promise(resolve => setTimeout(() => resolve("late"), 30000));
+    window.kelvaroLinkRead = Promise.race([takeLinkAtStart(), late]).then(outcome => {
+      if (outcome === "late") showNotice(linkRefusal("the stage editor's program took too long to load"));
     });
   }
 
@@ -148,7 +146,7 @@
   function playInGame(stages, presses = []) {
     showView("game");
     armed = presses.length ? { presses, last: Math.max(...presses.map(p => p.frame)), restarted: false } : null;
-    dropFiles(stages.map((bytes, i) => new File([bytes], facts.stageFiles[i])));
+    takeDrop(stages.map((bytes, i) => new File([bytes], facts.stageFiles[i])));
   }
 
   // ---- the editor's view ----
@@ -196,12 +194,6 @@
     }
   }
 
-  // Keys pressed in the editor's own elements are the editor's and the
-  // page's, never the game's: they go no further up than the element.
-  function keepKeys(element) {
-    for (const kind of ["keydown", "keypress", "keyup"]) element.addEventListener(kind, event => event.stopPropagation());
-  }
-
   function addToggle() {
     const toggle = document.createElement("button");
     toggle.id = "editor-toggle";
@@ -210,11 +202,8 @@
     toggle.setAttribute("aria-expanded", "false");
     toggle.textContent = "Stage editor";
     toggle.addEventListener("click", toggleEditor);
-    const bar = document.createElement("nav");
-    bar.id = "editor-bar";
-    bar.append(toggle);
-    keepKeys(bar);
-    document.body.prepend(bar);
+    const line = document.getElementById("page-line") || document.body;
+    line.prepend(toggle);
   }
 
   const VIEW = `
@@ -284,7 +273,6 @@
     section.setAttribute("aria-label", "Stage editor");
     section.hidden = true;
     section.innerHTML = VIEW;
-    keepKeys(section);
     document.body.append(section);
     const field = $("editor-field");
     field.width = facts.fieldWidth;

@@ -10,7 +10,7 @@ import path from "node:path";
 import { readFileSync } from "node:fs";
 import {
   SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels,
-  pixelAt, linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64,
+  pixelAt, linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64, decodePicture, scaleUp,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
@@ -61,22 +61,6 @@ test("the title is the Linux build's picture, band and playfield alike", async (
   assert.deepEqual(page.kelvaroErrors, []);
   await page.close();
 });
-
-for (const [ratio, side] of [[1.5, 300], [2, 450]]) {
-  test(`at ${ratio} screen pixels a CSS pixel the canvas is ${side} CSS pixels and takes presses`, async () => {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
-    await page.goto(server.url);
-    await waitFrames(page, 2);
-    const size = await page.$eval("#canvas", canvas => [canvas.getBoundingClientRect().width, canvas.width]);
-    assert.deepEqual(size, [side, SIDE]);
-    await pressAt(page, 200, 200, "left");
-    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 3);
-    const ready = linuxPicture(replayOn(data, ["press 0 200 200", "frames 3", "expect state gsReady"]));
-    assertSamePicture(await canvasPixels(page), ready.pixels, "Ready?");
-    await page.close();
-  });
-}
 
 // Stage 1's small planet at (360, 79), radius 15, attracts: drawn red until
 // pressed, then green.
@@ -203,5 +187,81 @@ test("a dropped file that is no stage gets the game's own text for such a file",
   const layout = await page.evaluate(() => document.body.children.length);
   await dismissErrorBox(page);
   assert.equal(await page.evaluate(() => document.body.children.length), layout, "nothing else on the page changes");
+  await page.close();
+});
+
+// The screens players meet, each with the game pixels' size it must get:
+// `factor` whole device pixels per game pixel, or the largest side that fits
+// the game view (a phone, a small window), scaled nearest-neighbour.
+const SCREENS = [
+  { name: "a phone, 360 x 640 at 2", width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, factor: null },
+  { name: "a tall phone, 390 x 844 at 3", width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, factor: 2 },
+  { name: "a small window, 400 x 300 at 1", width: 400, height: 300, deviceScaleFactor: 1, factor: null },
+  { name: "a laptop, 1280 x 800 at 1.5", width: 1280, height: 800, deviceScaleFactor: 1.5, factor: 2 },
+];
+
+// Where the page put the canvas, the page line and the game view, in CSS
+// pixels, and how far the page could scroll.
+async function pageLayout(page) {
+  return page.evaluate(() => {
+    const box = id => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const root = document.documentElement;
+    return { canvas: box("canvas"), line: box("page-line"), view: box("game-view"), width: innerWidth,
+             height: innerHeight, ratio: devicePixelRatio,
+             scroll: [root.scrollWidth - innerWidth, root.scrollHeight - innerHeight] };
+  });
+}
+
+test("on every screen from a phone up the whole client shows, centred, and takes touches and clicks", async t => {
+  const title = linuxPicture(replayOn(data, ["frames 3", "expect state gsTitle"])).pixels;
+  const page = await openGame(browser, server.url);
+  for (const screen of SCREENS) {
+    await t.test(screen.name, async () => {
+      await page.setViewport({ ...screen, hasTouch: true });
+      await page.goto(server.url);
+      await waitFrames(page, 3);
+      const layout = await pageLayout(page);
+      const { canvas, line, view } = layout;
+      assert.deepEqual(layout.scroll, [0, 0], "the page does not scroll");
+      assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= layout.width && canvas.bottom <= line.top,
+                `the canvas ${JSON.stringify(canvas)} lies in the viewport, above the page line at ${line.top}`);
+      assert.ok(line.bottom <= layout.height, "the page line shows");
+      assert.ok(Math.abs(canvas.left - (layout.width - canvas.right)) <= 1 &&
+                Math.abs(canvas.top - view.top - (view.bottom - canvas.bottom)) <= 1, "the canvas is centred");
+      const side = canvas.width * layout.ratio;  // in device pixels
+      if (screen.factor) assert.equal(side, SIDE * screen.factor);
+      else assert.equal(side, Math.floor(Math.min(view.width, view.height) * layout.ratio));
+
+      // Where the factor is whole, the screen shows the Linux build's title
+      // with each pixel a square block; elsewhere the canvas holds it.
+      assert.equal(differences(await canvasPixels(page), title).length, 0, "the canvas holds the title");
+      const shot = await decodePicture(page, await page.screenshot({
+        clip: { x: canvas.left, y: canvas.top, width: canvas.width, height: canvas.height } }));
+      assert.deepEqual([shot.width, shot.height], [side, side]);
+      if (screen.factor) {
+        const expected = scaleUp(title, screen.factor);
+        let differ = 0;
+        for (let i = 0; i < expected.length; ++i) if (expected[i] !== shot.pixels[i]) ++differ;
+        assert.equal(differ, 0, `the screen shows the title at ${screen.factor} device pixels a game pixel`);
+      }
+
+      // A touch leaves the title; in play a touch flips the planet, a click
+      // flips it back.
+      await pressAt(page, 200, 200, "touch");
+      await waitFrames(page, (await framesNow(page)) + 33);
+      assert.ok(planetPixels(await canvasPixels(page), RED) > 0, "the planet attracts");
+      await pressAt(page, SMALL_PLANET.x, SMALL_PLANET.y, "touch");
+      await waitFrames(page, (await framesNow(page)) + 2);
+      const touched = await canvasPixels(page);
+      assert.ok(planetPixels(touched, GREEN) > 0 && planetPixels(touched, RED) === 0, "a touch flipped the planet");
+      await pressAt(page, SMALL_PLANET.x, SMALL_PLANET.y, "left");
+      await waitFrames(page, (await framesNow(page)) + 2);
+      const clicked = await canvasPixels(page);
+      assert.ok(planetPixels(clicked, RED) > 0 && planetPixels(clicked, GREEN) === 0, "a click flipped it back");
+    });
+  }
   await page.close();
 });
