@@ -208,7 +208,7 @@
 
   const VIEW = `
     <div class="editor-stages">
-      <div id="editor-tabs" role="tablist" aria-label="Stages"></div>
+      <div id="editor-tabs" role="group" aria-label="Stages"></div>
       <button type="button" id="editor-new-stage">New stage</button>
       <label>or the game's <select id="editor-game-stage"></select></label>
       <button type="button" id="editor-copy-stage">Copy it</button>
@@ -392,8 +392,7 @@
     tabs.replaceChildren(...editor.stages.map((_, i) => {
       const tab = document.createElement("button");
       tab.type = "button";
-      tab.setAttribute("role", "tab");
-      tab.setAttribute("aria-selected", String(i === editor.current));
+      tab.setAttribute("aria-pressed", String(i === editor.current));
       tab.textContent = `Stage ${i + 1}`;
       tab.addEventListener("click", () => switchStage(i));
       return tab;
@@ -733,7 +732,7 @@
     const a = v.answer;
     if (a.outOfMemory) {
       return [`Not known: the search ran out of the memory this browser gives the page (${(v.memory / 1048576).toFixed(0)} MB) ` +
-              `after ${million(a.statesStored)} states. kelvaro-stage rate on a desktop can go further.`];
+              `after at least ${million(a.statesStored)} states. kelvaro-stage rate on a desktop can go further.`];
     }
     const limits = `presses at least ${a.gap} frames apart, within ${a.maxFrames} play frames`;
     if (!a.solved) {

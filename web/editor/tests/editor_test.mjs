@@ -120,7 +120,7 @@ test("the worker's search on the shipped stages that fit quickly gives kelvaro-s
   await page.close();
 });
 
-test("a state bound that is hit is said with its caveat, as kelvaro-stage rate --max-states says it", async () => {
+test("a state bound that is hit is said with its caveat, as kelvaro-stage rate --max-states says it, and so is the memory running out", async () => {
   const page = await openEditor(browser, server.url);
   await page.select("#editor-game-stage", "St5.txt");
   await page.click("#editor-copy-stage");
@@ -133,6 +133,23 @@ test("a state bound that is hit is said with its caveat, as kelvaro-stage rate -
   assert.match(shown, /^No: gave up at the state limit.*The page searched at most 1\.0 million states; a larger bound/s);
   assert.equal(await page.$eval("#editor-show", button => button.disabled), true);
   await page.close();
+
+  // A browser that gives WebAssembly 128 MB at most: the search stops when
+  // it runs out, and says so.
+  const small = await launch({ args: ["--js-flags=--wasm-max-mem-pages=2048"] });
+  try {
+    const tight = await openEditor(small, server.url);
+    await tight.select("#editor-game-stage", "St11.txt");  // the last stage, the largest search
+    await tight.click("#editor-copy-stage");
+    const stopped = await rateOnPage(tight);
+    assert.equal(stopped.answer.outOfMemory, true);
+    assert.ok(stopped.memory <= 128 * 1048576, `${stopped.memory} bytes`);
+    assert.match(await tight.$eval("#editor-verdict", box => box.innerText),
+                 /^Not known: the search ran out of the memory this browser gives the page \(\d+ MB\) after at least [\d.]+ million states\./);
+    assert.deepEqual(tight.kelvaroErrors, []);
+  } finally {
+    await small.close();
+  }
 });
 
 // The Linux build's picture of a replay from the title on the game folder
