@@ -258,7 +258,7 @@
           <label class="editor-open">Open a stage file or text <input type="file" id="editor-open" multiple></label>
           <button type="button" id="editor-link-make">Make a link</button>
           <input id="editor-link" readonly aria-label="A link that plays these stages">
-          <details>
+          <details id="editor-text-details">
             <summary>Stage text</summary>
             <textarea id="editor-text" rows="14" spellcheck="false" aria-label="The stage as text"></textarea>
             <button type="button" id="editor-text-apply">Use this text</button>
@@ -649,8 +649,7 @@
   }
 
   function applyText() {
-    const bytes = new TextEncoder().encode($("editor-text").value);
-    const opened = openBytes(bytes);
+    const opened = ask("kelvaro_stage_read_text", ["string"], [$("editor-text").value]);
     if (opened.refused) {
       say(`The text is not a stage: ${opened.refused}. Nothing was changed.`);
       return;

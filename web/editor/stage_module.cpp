@@ -134,6 +134,18 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_open(const std::uint8_t* bytes, i
   return Answer(json);
 }
 
+// Stage text typed on the page, whatever its length.
+EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_read_text(const char* text) {
+  try {
+    draft = TStageDraft(ParseStageText(text));
+  } catch (const TStageTextError& error) {
+    TJson json;
+    json.Begin().Field("refused", error.what()).End();
+    return Answer(json);
+  }
+  return Answer(StateOf());
+}
+
 EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_state() { return Answer(StateOf()); }
 EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_add(int x, int y) {
   return Change([&] { draft.AddPlanet(x, y); });

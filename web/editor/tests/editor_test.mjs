@@ -207,6 +207,15 @@ test("a link made in the editor plays its stages from the title, to the Linux bu
   assert.deepEqual(game.kelvaroErrors, []);
   assert.equal(await game.$("#editor-notice"), null, "no word about the link");
   await game.close();
+
+  // The same link pasted into a tab that plays the game's own stages.
+  const tab = await openGame(browser, server.url);
+  await waitFrames(tab, 10);
+  await tab.evaluate(link => { location.hash = new URL(link).hash; }, link);
+  await tab.waitForFunction(() => window.kelvaro.frames < 5, { timeout: 10000, polling: 10 });
+  const folder = await tab.evaluate(() => ["St2.txt", "St3.txt"].map(name => Array.from(FS.readFile("/game/" + name))));
+  assert.deepEqual(folder, stages);
+  await tab.close();
 });
 
 test("a damaged or foreign link gets its word, and the game plays its own stages, its files untouched", async () => {
@@ -233,6 +242,19 @@ test("a damaged or foreign link gets its word, and the game plays its own stages
     assert.deepEqual(page.kelvaroErrors, [], fragment);
     await page.close();
   }
+
+  // A good link, but the editor's program does not load: the game starts
+  // with its own stages all the same.
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on("request", request => (request.url().endsWith("KelvaroStage.wasm") ? request.respond({ status: 404, body: "" }) : request.continue()));
+  await page.goto(`${server.url}#${good}`);
+  await waitFrames(page, 3);
+  assert.equal(await page.$eval("#editor-notice p", p => p.textContent),
+               "This link's stages cannot be played: the stage editor's program did not load (editor/KelvaroStage.wasm did not load). " +
+               "The game plays its own stages.");
+  assert.equal(await page.evaluate(() => btoa(String.fromCharCode(...FS.readFile("/game/St2.txt")))), fileAsBase64(path.join(data, "St2.txt")));
+  await page.close();
 });
 
 test("bad input in the editor gets a clear word and changes nothing", async () => {
@@ -273,8 +295,27 @@ test("bad input in the editor gets a clear word and changes nothing", async () =
   await drop([["mine.stage", "planet 0 10 300 15 0\ngoal 200 20 9\n"]]);
   await page.waitForFunction(n => window.kelvaroEditor.stages.length === n + 1, {}, stagesBefore);
   assert.deepEqual((await editorState(page)).goal, { x: 200, y: 20, radius: 9 });
+  await drop([["long.stage", "# " + "x".repeat(100000) + "\n"]]);
+  await page.waitForFunction(() => document.getElementById("editor-message").textContent.startsWith("long.stage"));
+  assert.equal(await page.$eval("#editor-message", m => m.textContent),
+               "long.stage is not a stage: a stage file holds 592 bytes and this one 100003, and it is far longer than stage text. " +
+               "Nothing was changed.");
   assert.equal(await page.evaluate(() => window.kelvaro.frames > 0 && document.getElementById("error-box").open), false,
                "the game took no drop");
+
+  // Stage text with a mistake, and a twelfth stage.
+  await page.click("#editor-text-details summary");
+  await page.waitForFunction(() => document.getElementById("editor-text").value.startsWith("# Kelvaro stage"));
+  await page.$eval("#editor-text", area => { area.value = "planet 0 10 10 20 1\nplanet 1 x 2 3 1\ngoal 1 2 3\n"; });
+  await page.click("#editor-text-apply");
+  assert.equal(await page.$eval("#editor-message", m => m.textContent),
+               "The text is not a stage: line 2: x 'x' is not a whole number. Nothing was changed.");
+  while (await page.evaluate(() => window.kelvaroEditor.stages.length) < 11) await page.click("#editor-new-stage");
+  assert.equal(await page.$eval("#editor-new-stage", button => button.disabled), true);
+  await page.evaluate(() => document.getElementById("editor-copy-stage").removeAttribute("disabled"));
+  await page.click("#editor-copy-stage");
+  assert.equal(await page.$eval("#editor-message", m => m.textContent), "The editor holds at most 11 stages, as many as the game has.");
+  assert.equal(await page.evaluate(() => window.kelvaroEditor.stages.length), 11);
   assert.deepEqual(page.kelvaroErrors, []);
   await page.close();
 });
