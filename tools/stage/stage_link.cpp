@@ -10,10 +10,6 @@ constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 constexpr std::size_t CheckBytes = 4;
 constexpr int LongestRun = 255;
 
-// A record's bytes at worst take twice their size (every other one a lone
-// zero); a longer link cannot be one of ours and is not decoded.
-constexpr std::size_t LongestPayload = 1 + MaxLinkStages * 2 * StageRecordSize + CheckBytes;
-constexpr std::size_t LongestText = (LongestPayload + 2) / 3 * 4;
 
 std::string Prefix() { return std::string(StageLinkMark) + std::to_string(StageLinkVersion) + "."; }
 
@@ -152,6 +148,6 @@ std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
 
 std::vector<TStageBytes> ReadStageLink(std::string_view fragment) {
   const std::string_view text = AfterPrefix(fragment);
-  if (text.size() > LongestText) Damaged("it is longer than any link of " + std::to_string(MaxLinkStages) + " stages");
+  if (fragment.size() > LongestStageLink) Damaged("it is longer than any link of " + std::to_string(MaxLinkStages) + " stages");
   return Unpack(FromBase64Url(text));
 }

@@ -51,7 +51,8 @@
 
   // The stages of a link's part after '#', or why they cannot be played.
   function readLink(fragment) {
-    const read = ask("kelvaro_link_read", ["string"], [fragment]);
+    // A part longer than any link is refused unread; only enough of it to say so goes in.
+    const read = ask("kelvaro_link_read", ["string"], [fragment.slice(0, facts.longestLink + 1)]);
     if (read.refused) return read;
     const records = bytesAt(stage.ccall("kelvaro_link_records", "number", [], []), read.count * facts.recordSize);
     const stages = [];
@@ -86,24 +87,29 @@
     return `This link's stages cannot be played: ${why}. The game plays its own stages.`;
   }
 
-  // At start, before the game: a link's stages go into the game folder as
-  // stages 1, 2, ... when the game's files are in place, and into the editor.
-  let linkedStages = null;
-  async function takeLinkAtStart() {
+  // The stages of the address's link, or null once the page has said why
+  // they cannot be played.
+  async function linkOfAddress() {
     try {
       await startModule();
     } catch (error) {
       showNotice(linkRefusal(`the stage editor's program did not load (${error.message})`));
-      return;
+      return null;
     }
     const read = readLink(location.hash.slice(1));
-    if (read.refused) {
-      showNotice(linkRefusal(read.refused));
-      return;
-    }
-    linkedStages = read.stages;
+    if (read.refused) showNotice(linkRefusal(read.refused));
+    return read.stages || null;
+  }
+
+  // At start, before the game: a link's stages go into the game folder as
+  // stages 1, 2, ... when the game's files are in place, and into the editor.
+  let linkedStages = null;
+  async function takeLinkAtStart() {
+    const stages = await linkOfAddress();
+    if (!stages) return;
+    linkedStages = stages;
     (window.kelvaroBeforeStart ||= []).push(fs => {
-      read.stages.forEach((bytes, i) => fs.writeFile("/game/" + facts.stageFiles[i], bytes));
+      stages.forEach((bytes, i) => fs.writeFile("/game/" + facts.stageFiles[i], bytes));
     });
   }
 
@@ -649,7 +655,7 @@
   }
 
   function applyText() {
-    const opened = ask("kelvaro_stage_read_text", ["string"], [$("editor-text").value]);
+    const opened = ask("kelvaro_stage_read_text", ["string"], [$("editor-text").value.slice(0, facts.openLimit + 1)]);
     if (opened.refused) {
       say(`The text is not a stage: ${opened.refused}. Nothing was changed.`);
       return;
@@ -820,24 +826,15 @@
   // A link opened in the same tab: its stages played at once and edited.
   window.addEventListener("hashchange", async () => {
     if (location.hash.length <= 1) return;
-    try {
-      await startModule();
-    } catch (error) {
-      showNotice(linkRefusal(`the stage editor's program did not load (${error.message})`));
-      return;
-    }
-    const read = readLink(location.hash.slice(1));
-    if (read.refused) {
-      showNotice(linkRefusal(read.refused));
-      return;
-    }
+    const stages = await linkOfAddress();
+    if (!stages) return;
     if (view) {
-      editor.stages = read.stages.map(b => b.slice());
+      editor.stages = stages.map(b => b.slice());
       switchStage(0);
     } else {
-      linkedStages = read.stages;
+      linkedStages = stages;
     }
-    playInGame(read.stages);
+    playInGame(stages);
   });
 
   document.addEventListener("DOMContentLoaded", () => {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,7 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_facts() {
   AddRange(json, "y", YRange());
   AddRange(json, "radius", RadiusRange());
   json.Field("openLimit", OpenLimit).Field("ballRadius", BallStartRadius).Field("recordSize", static_cast<int>(StageRecordSize));
-  json.Field("maxLinkStages", MaxLinkStages).Field("linkMark", std::string(StageLinkMark));
+  json.Field("maxLinkStages", MaxLinkStages).Field("longestLink", static_cast<int>(LongestStageLink));
   json.Key("stageFiles").BeginList();
   for (int i = 0; i <= LastStageIndex; ++i) json.Item(StageFileNames[static_cast<std::size_t>(i)]);
   json.EndList();
@@ -134,16 +135,21 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_open(const std::uint8_t* bytes, i
   return Answer(json);
 }
 
-// Stage text typed on the page, whatever its length.
+// Stage text typed on the page; the page passes at most OpenLimit + 1
+// characters of it.
 EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_read_text(const char* text) {
-  try {
-    draft = TStageDraft(ParseStageText(text));
-  } catch (const TStageTextError& error) {
-    TJson json;
-    json.Begin().Field("refused", error.what()).End();
-    return Answer(json);
+  std::string refusal = "it is far longer than stage text";
+  if (std::strlen(text) <= static_cast<std::size_t>(OpenLimit)) {
+    try {
+      draft = TStageDraft(ParseStageText(text));
+      return Answer(StateOf());
+    } catch (const TStageTextError& error) {
+      refusal = error.what();
+    }
   }
-  return Answer(StateOf());
+  TJson json;
+  json.Begin().Field("refused", refusal).End();
+  return Answer(json);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_state() { return Answer(StateOf()); }

@@ -228,6 +228,8 @@ test("a damaged or foreign link gets its word, and the game plays its own stages
                        "this page reads kelvaro1 links. The game plays its own stages."],
     [`#${good.slice(0, -3)}`, /^This link's stages cannot be played: the link is damaged: .*\. The game plays its own stages\.$/],
     [`#${changed}`, /^This link's stages cannot be played: the link is damaged: .*\. The game plays its own stages\.$/],
+    ["#kelvaro1." + "A".repeat(1000000), "This link's stages cannot be played: the link is damaged: it is longer than any link of 11 stages. " +
+                                        "The game plays its own stages."],
     [`#${good.slice(0, 20)}%E2%80%A6`, "This link's stages cannot be played: the link is damaged: it holds '%' where only letters, " +
                                         "digits, '-' and '_' belong. The game plays its own stages."],
   ];
@@ -310,6 +312,10 @@ test("bad input in the editor gets a clear word and changes nothing", async () =
   await page.click("#editor-text-apply");
   assert.equal(await page.$eval("#editor-message", m => m.textContent),
                "The text is not a stage: line 2: x 'x' is not a whole number. Nothing was changed.");
+  await page.$eval("#editor-text", area => { area.value = "planet 0 10 10 20 1\n".repeat(20000); });
+  await page.click("#editor-text-apply");
+  assert.equal(await page.$eval("#editor-message", m => m.textContent),
+               "The text is not a stage: it is far longer than stage text. Nothing was changed.");
   while (await page.evaluate(() => window.kelvaroEditor.stages.length) < 11) await page.click("#editor-new-stage");
   assert.equal(await page.$eval("#editor-new-stage", button => button.disabled), true);
   await page.evaluate(() => document.getElementById("editor-copy-stage").removeAttribute("disabled"));
