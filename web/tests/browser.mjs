@@ -2,6 +2,7 @@
 // on 127.0.0.1 by the site's server (web/serve.py), Debian's Chromium driven headless,
 // the page's canvas read back, presses made at given frames, and the
 // Linux build's own pictures to compare with.
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync, readFileSync, rmSync, readdirSync, copyFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -224,4 +225,45 @@ export function scaleUp(pixels, factor) {
     }
   }
   return scaled;
+}
+
+// A replay of `lines` on `folder` for the Linux build's picture.
+export function replayOn(folder, lines) { return `data ${folder}\n${lines.join("\n")}\n`; }
+
+export function assertSamePicture(actual, expected, what) {
+  const differ = differences(actual, expected);
+  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
+}
+
+export async function dismissErrorBox(page) {
+  await page.click("#error-ok");
+  await page.waitForFunction(() => !document.getElementById("error-box").open, { timeout: 5000 });
+}
+
+// A real press through the browser at a playfield point: a mouse button,
+// or a touch.
+export async function pressAt(page, x, y, button) {
+  const rect = await page.$eval("#canvas", canvas => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / 450 };
+  });
+  const at = [rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale];
+  if (button === "touch") await page.touchscreen.tap(...at);
+  else await page.mouse.click(...at, { button });
+}
+
+export async function framesNow(page) { return page.evaluate(() => window.kelvaro.frames); }
+
+// Drops onto the page as a player's file manager makes them, one after the
+// other at once: each drop a list of [name, base64 content].
+export async function drop(page, ...drops) {
+  await page.evaluate(async drops => {
+    for (const files of drops) {
+      const transfer = new DataTransfer();
+      for (const [name, base64] of files) {
+        transfer.items.add(new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], name));
+      }
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, drops);
 }

@@ -9,8 +9,9 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { readFileSync } from "node:fs";
 import {
-  SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels,
-  pixelAt, linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64, decodePicture, scaleUp,
+  SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels, pixelAt,
+  linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64, decodePicture, scaleUp, replayOn,
+  assertSamePicture, dismissErrorBox, pressAt, framesNow, drop,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
@@ -26,31 +27,6 @@ after(async () => {
   await browser?.close();
   server?.stop();
 });
-
-// A replay of `lines` on `folder` for the Linux build's picture.
-function replayOn(folder, lines) { return `data ${folder}\n${lines.join("\n")}\n`; }
-
-function assertSamePicture(actual, expected, what) {
-  const differ = differences(actual, expected);
-  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
-}
-
-async function dismissErrorBox(page) {
-  await page.click("#error-ok");
-  await page.waitForFunction(() => !document.getElementById("error-box").open, { timeout: 5000 });
-}
-
-// A real press through the browser at a playfield point: a mouse button,
-// or a touch.
-async function pressAt(page, x, y, button) {
-  const rect = await page.$eval("#canvas", canvas => {
-    const r = canvas.getBoundingClientRect();
-    return { left: r.left, top: r.top, scale: r.width / 450 };
-  });
-  const at = [rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale];
-  if (button === "touch") await page.touchscreen.tap(...at);
-  else await page.mouse.click(...at, { button });
-}
 
 test("the title is the Linux build's picture, band and playfield alike", async () => {
   const page = await openGame(browser, server.url);
@@ -78,7 +54,6 @@ function planetPixels(pixels, colour) {
   return count;
 }
 
-async function framesNow(page) { return page.evaluate(() => window.kelvaro.frames); }
 
 for (const button of ["left", "right", "middle", "touch"]) {
   test(`a ${button} press leaves the title and flips a planet in play`, async () => {
@@ -149,24 +124,14 @@ test("without Bk.bmp the page's box says so before any frame, and stops the fram
   await page.close();
 });
 
-// Drops files onto the page as a player's file manager would.
-async function drop(page, files) {
-  await page.evaluate(async files => {
-    const transfer = new DataTransfer();
-    for (const [name, base64] of files) {
-      transfer.items.add(new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], name));
-    }
-    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files);
-}
-
 test("a dropped stage file and background restart the game, which plays them", async () => {
   const quick = path.join(replays, "quick");
   const replay = readReplay(path.join(replays, "title_to_goal.replay"));
   const page = await openGame(browser, server.url);
   await waitFrames(page, 5);
   await page.evaluate(presses => { window.kelvaroPresses = presses; }, replay.presses);
-  await drop(page, [["St2.txt", fileAsBase64(path.join(quick, "St2.txt"))], ["my-picture.BMP", fileAsBase64(path.join(quick, "Bk.bmp"))]]);
+  await drop(page, [["St2.txt", fileAsBase64(path.join(quick, "St2.txt"))],
+                    ["my-picture.BMP", fileAsBase64(path.join(quick, "Bk.bmp"))]]);
   await page.waitForFunction(() => window.kelvaro.frames < 5, { timeout: 10000, polling: 10 });
   await waitFrames(page, replay.frames + 2);
   const expected = linuxPicture(replayOn(quick, [...replay.presses.map(p => `press ${p.frame} ${p.x} ${p.y}`),
