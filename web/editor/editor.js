@@ -135,13 +135,10 @@
     for (const kind of ["mousemove", "mousedown", "mouseup"]) canvas.dispatchEvent(new MouseEvent(kind, at));
   }
 
+  // Presses only in the run that the drop starts, the one after this.
   function watchFrames() {
     window.kelvaro.onFrame.push(frame => {
-      if (!armed) return;
-      if (!armed.restarted) {
-        if (frame !== 0) return;
-        armed.restarted = true;  // the first frame of the run with the stages
-      }
+      if (!armed || window.kelvaro.runs !== armed.run) return;
       for (const press of armed.presses) if (press.frame === frame) pressGame(press.x, press.y);
       if (frame >= armed.last) armed = null;
     });
@@ -151,7 +148,7 @@
   // plan's presses, if any, from the title on.
   function playInGame(stages, presses = []) {
     showView("game");
-    armed = presses.length ? { presses, last: Math.max(...presses.map(p => p.frame)), restarted: false } : null;
+    armed = presses.length ? { presses, last: Math.max(...presses.map(p => p.frame)), run: window.kelvaro.runs + 1 } : null;
     takeDrop(stages.map((bytes, i) => new File([bytes], facts.stageFiles[i])));
   }
 
