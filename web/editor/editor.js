@@ -205,8 +205,7 @@
     toggle.setAttribute("aria-expanded", "false");
     toggle.textContent = "Stage editor";
     toggle.addEventListener("click", toggleEditor);
-    const line = document.getElementById("page-line") || document.body;
-    line.prepend(toggle);
+    (document.getElementById("page-line") || document.body).append(toggle);  // after the licences
   }
 
   const VIEW = `

@@ -330,7 +330,10 @@ test("the editor opens from the keyboard and its field takes keys; without its p
   const page = await browser.newPage();
   await page.goto(server.url);
   await waitFrames(page, 2);
-  await page.keyboard.press("Tab");
+  // The page's own stops come first (the licences), then the editor's button.
+  for (let tabs = 0; tabs < 4 && await page.evaluate(() => document.activeElement.id) !== "editor-toggle"; ++tabs) {
+    await page.keyboard.press("Tab");
+  }
   assert.equal(await page.evaluate(() => document.activeElement.id), "editor-toggle");
   await page.keyboard.press("Enter");
   await page.waitForFunction(() => document.activeElement.id === "editor-field", { timeout: 30000 });
