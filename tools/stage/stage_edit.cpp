@@ -47,7 +47,12 @@ TStageDraft::TStageDraft() {
   goal.X = GoalStartX, goal.Y = GoalStartY, goal.Radius = GoalStartRadius;
 }
 
-int TStageDraft::PlanetCount() const { return std::clamp(image_.record.PlanetHigh + 1, 0, PlanetSlots); }
+// As many as the game's loader makes live.
+int TStageDraft::PlanetCount() const {
+  TGameValues loaded;
+  ApplyStageRecord(loaded, image_.record);
+  return std::max(loaded.PlanetHigh + 1, 0);
+}
 
 void TStageDraft::CheckBody(int body) const {
   if (body != GoalBody && (body < 0 || body >= PlanetCount())) {
