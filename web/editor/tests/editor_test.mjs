@@ -152,6 +152,28 @@ test("a state bound that is hit is said with its caveat, as kelvaro-stage rate -
   }
 });
 
+test("the page answers while a search runs, and Stop ends it", async () => {
+  const page = await openEditor(browser, server.url);
+  await page.select("#editor-game-stage", "St11.txt");  // the last stage, the largest search
+  await page.click("#editor-copy-stage");
+  await page.evaluate(() => { window.kelvaroEditor.verdict = null; });
+  await page.click("#editor-rate");
+  await page.waitForFunction(() => /^Searching \d+ press/.test(document.getElementById("editor-progress").textContent), { timeout: 30000 });
+  // The editor still takes presses and keys: the search is the worker's.
+  await page.click("#editor-bodies button");
+  assert.equal(await page.$eval("#editor-chosen", legend => legend.textContent), "Planet 0");
+  const before = (await editorState(page)).planets[0].x;
+  await page.focus("#editor-field");
+  await page.keyboard.press("ArrowRight");
+  assert.equal((await editorState(page)).planets[0].x, before + 1);
+  await page.click("#editor-stop");
+  assert.equal(await page.$eval("#editor-progress", p => p.textContent), "Stopped.");
+  assert.equal(await page.evaluate(() => window.kelvaroEditor.search), null);
+  await new Promise(resolve => setTimeout(resolve, 500));
+  assert.equal(await page.evaluate(() => window.kelvaroEditor.verdict), null, "a stopped search gives no verdict");
+  await page.close();
+});
+
 // The Linux build's picture of a replay from the title on the game folder
 // with `stages` as stages 1, 2, ...
 function linuxPictureOf(stages, replay) {
