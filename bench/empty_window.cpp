@@ -14,8 +14,8 @@
 // (web/CMakeLists.txt, target empty_page) it is the page's floor for
 // scripts/bench-web: there its pause is the game's own, the one call of the
 // platform it makes, since a page's pause is how the browser is handed the
-// page back; and it tells the page when each frame begins, as the game's
-// page does.
+// page back; it yields nowhere else, and it tells the page when each frame
+// begins, as the game's page does.
 #include <SDL.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -64,7 +64,9 @@ bool ShowFrame(SDL_Window* window, const std::vector<Uint32>& picture) {
 // The frame's 50 ms pause, as the game's backend takes it on this system.
 void Pause() {
 #ifdef __EMSCRIPTEN__
-  EM_ASM({ if (Module.kelvaroFrame) Module.kelvaroFrame(); });
+  EM_ASM({
+    if (Module.kelvaroFrame) Module.kelvaroFrame();
+  });
   SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
 #else
   SDL_Delay(50);
@@ -74,7 +76,11 @@ void Pause() {
 }  // namespace
 
 int main() {
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+  // As on the game's page, the pause is the page's one yield: SDL hands
+  // the page back after no canvas update.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#else
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // the game asks for the least timer slack too
 #endif
   StartVideo();

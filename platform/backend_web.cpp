@@ -21,7 +21,9 @@ constexpr const char* kProgramLink = "/proc/self/exe";
 
 bool restartRequested = false;
 
-bool PageHidden() { return EM_ASM_INT({ return typeof document === "object" && document.hidden ? 1 : 0; }) != 0; }
+bool PageHidden() {
+  return EM_ASM_INT({ return typeof document == "object" && document.hidden ? 1 : 0; }) != 0;
+}
 
 }  // namespace
 
@@ -76,7 +78,15 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
 
 void TWebBackend::Present(const TBitmap& client, const TRect& box) {
   const TRect shown = BoxToShow(client, box);
-  if (!shown.Empty()) TSdlBackend::Present(client, shown);
+  if (!shown.Empty()) {
+    // SDL would hand the page back to the browser after the update, through
+    // a zero-length timer, which a browser stretches to 4 ms once timers
+    // nest five deep (every frame's wake is a timer): the frame's pause is
+    // the page's one yield.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    TSdlBackend::Present(client, shown);
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "1");
+  }
   if (framesBegun_ == 0 || firstFrameShown_) return;
   firstFrameShown_ = true;
   EM_ASM({ if (Module.kelvaroFirstFrame) Module.kelvaroFirstFrame(); });

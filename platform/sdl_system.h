@@ -1,7 +1,8 @@
 // What the SDL backend needs from the operating system under it, one file
 // per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
 // the sleep and its precision, the video drivers and the screen they show the
-// window on, the window's outer corner and size, and a box for a start that failed. The error box itself is RunErrorBox
+// window on, the window's outer corner and size, and a box for a start that
+// failed. The error box itself is RunErrorBox
 // (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
 // sdl_backend.cpp includes this.
 #pragma once

@@ -7,36 +7,18 @@
 
 #include "platform/sdl_system.h"
 
-namespace {
-
-// Hands the page back to the browser for `milliseconds`. The timer's end
-// comes back as a message, so the game goes on in a task of its own rather
-// than inside the timer's: a browser stretches a timer set inside timers
-// nested five deep to 4 ms at least, and SDL yields through a zero-length
-// timer after every canvas update, which would then cost 4 ms a frame.
-EM_ASYNC_JS(void, YieldToPage, (int milliseconds), {
-  await new Promise(resolve => setTimeout(() => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(0);
-  }, milliseconds));
-});
-
-}  // namespace
-
 // The browser's timers are what they are; there is nothing to ask for.
 void BeginPreciseSleep() {}
 
 void EndPreciseSleep() {}
 
-// A browser timer counts whole milliseconds, so the time left is rounded up:
-// the pause ends at most a millisecond late, and never early.
+// A browser timer for the time left (emscripten_sleep unwinds the program's
+// stack and hands the page back to the browser until the timer's end). It
+// counts whole milliseconds, so the time left is rounded up: the pause ends
+// at most a millisecond late, and never early.
 void SleepUntil(std::chrono::steady_clock::time_point end) {
   for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-    YieldToPage(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
+    emscripten_sleep(static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
   }
 }
 

@@ -267,3 +267,15 @@ export async function drop(page, ...drops) {
     }
   }, drops);
 }
+
+// The site served and a browser for one file of tests (its `before` hook),
+// and their end (its `after`).
+export async function startSite() {
+  const server = await serve(required("KELVARO_SITE"));
+  return { server, browser: await launch() };
+}
+
+export async function stopSite(server, browser) {
+  await browser?.close();
+  server?.stop();
+}

@@ -7,20 +7,12 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { required, serve, launch, openGame, waitFrames, waitErrorBox, drop } from "./browser.mjs";
-
+import { required, openGame, waitFrames, waitErrorBox, drop, startSite, stopSite } from "./browser.mjs";
 
 const data = path.join(required("KELVARO_SOURCE_DIR"), "data");
 let server, browser;
-
-before(async () => {
-  server = await serve(required("KELVARO_SITE"));
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+before(async () => ({ server, browser } = await startSite()));
+after(() => stopSite(server, browser));
 
 // The page on the title, counting the files written into the game folder
 // from now on, each as [name, its first bytes as text].

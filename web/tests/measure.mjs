@@ -63,20 +63,32 @@ function isRenderer(pid) {
   }
 }
 
-// CPU nanoseconds of every thread of the processes, all and renderers apart.
-function cpuOf(pids) {
-  const spent = { all: 0, renderer: 0 };
-  for (const pid of pids) {
+// CPU nanoseconds of every thread of each process of a browser, by pid.
+function cpuOf(browser) {
+  const spent = new Map();
+  for (const pid of browserProcesses(browser)) {
     let ns = 0;
     try {
       for (const task of readdirSync(`/proc/${pid}/task`)) {
         ns += +readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0];
       }
     } catch {
-      continue;
+      continue;  // gone meanwhile
     }
-    spent.all += ns;
-    if (isRenderer(pid)) spent.renderer += ns;
+    spent.set(pid, { ns, renderer: isRenderer(pid) });
+  }
+  return spent;
+}
+
+// What the processes spent from one reading to the next, all and renderers
+// apart: a process that came meanwhile counts from its start, one that went
+// counts for nothing (its last part is lost).
+function spentBetween(before, after) {
+  const spent = { all: 0, renderer: 0 };
+  for (const [pid, { ns, renderer }] of after) {
+    const delta = ns - (before.get(pid)?.ns ?? 0);
+    spent.all += delta;
+    if (renderer) spent.renderer += delta;
   }
   return spent;
 }
@@ -85,15 +97,15 @@ function cpuOf(pids) {
 // each side's share of one core per stretch, all processes and renderers.
 async function cpuStretches(sides) {
   const shares = sides.map(() => ({ all: [], renderer: [] }));
-  const pids = sides.map(side => browserProcesses(side.browser));
-  let before = pids.map(cpuOf), then = process.hrtime.bigint();
+  let before = sides.map(side => cpuOf(side.browser)), then = process.hrtime.bigint();
   for (let stretch = 0; stretch < STRETCHES; ++stretch) {
     await sleep(SPAN * 1000);
-    const after = pids.map(cpuOf), now = process.hrtime.bigint();
+    const after = sides.map(side => cpuOf(side.browser)), now = process.hrtime.bigint();
     const wall = Number(now - then);
     sides.forEach((side, i) => {
-      shares[i].all.push(100 * (after[i].all - before[i].all) / wall);
-      shares[i].renderer.push(100 * (after[i].renderer - before[i].renderer) / wall);
+      const spent = spentBetween(before[i], after[i]);
+      shares[i].all.push(100 * spent.all / wall);
+      shares[i].renderer.push(100 * spent.renderer / wall);
     });
     before = after;
     then = now;

@@ -8,28 +8,21 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { cpSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { get } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 import {
   SIDE, required, serve, launch, openGame, waitFrames, waitErrorBox, linuxPicture,
-  differences, decodePicture, replayOn, framesNow, drop,
+  differences, decodePicture, replayOn, framesNow, drop, startSite, stopSite,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
 const site = required("KELVARO_SITE");
 let server, browser;
-
-before(async () => {
-  server = await serve(site);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+before(async () => ({ server, browser } = await startSite()));
+after(() => stopSite(server, browser));
 
 async function panelShown(page) {
   await page.waitForFunction(() => window.kelvaro.panel !== null, { timeout: 30000, polling: 20 });
@@ -74,10 +67,12 @@ test("while the files come the page says so, with progress, until the first fram
   await page.close();
 });
 
-// A copy of the site without some of its files (and their compressed copies).
-function siteWithout(name) {
+// A copy of the site without a file and its compressed copies, or with the
+// file cut to its first `keep` bytes.
+function siteWithout(name, keep = 0) {
   const copy = mkdtempSync(path.join(tmpdir(), "kelvaro-site-"));
   cpSync(site, copy, { recursive: true, filter: file => !path.basename(file).startsWith(name) });
+  if (keep > 0) writeFileSync(path.join(copy, name), readFileSync(path.join(site, name)).subarray(0, keep));
   return copy;
 }
 
@@ -88,6 +83,8 @@ const PANELS = [
     without: "Kelvaro.wasm" },
   { name: "Kelvaro.data missing from the site", title: "A file of the game did not load", text: /Kelvaro\.data: 404/,
     without: "Kelvaro.data" },
+  { name: "Kelvaro.wasm cut short", title: "Kelvaro could not start", text: /could not run the game's program: WebAssembly\.Module\(\): .*past end/,
+    without: "Kelvaro.wasm", keep: 100000 },
   { name: "the page opened from disk", title: "Kelvaro cannot start from a file on disk", text: /web server/,
     url: () => "file://" + path.join(site, "index.html") },
 ];
@@ -95,7 +92,7 @@ const PANELS = [
 test("a page that cannot start says why in a panel", async t => {
   for (const panel of PANELS) {
     await t.test(panel.name, async () => {
-      const copy = panel.without ? siteWithout(panel.without) : null;
+      const copy = panel.without ? siteWithout(panel.without, panel.keep) : null;
       const copyServer = copy ? await serve(copy) : null;
       const page = await browser.newPage();
       try {

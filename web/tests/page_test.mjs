@@ -9,24 +9,17 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { readFileSync } from "node:fs";
 import {
-  SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels, pixelAt,
+  SIDE, FIELD_AT, required, openGame, waitFrames, waitErrorBox, canvasPixels, pixelAt,
   linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64, decodePicture, scaleUp, replayOn,
-  assertSamePicture, dismissErrorBox, pressAt, framesNow, drop,
+  assertSamePicture, dismissErrorBox, pressAt, framesNow, drop, startSite, stopSite,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
 const data = path.join(source, "data");
 const replays = path.join(source, "tests/replays");
 let server, browser;
-
-before(async () => {
-  server = await serve(required("KELVARO_SITE"));
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+before(async () => ({ server, browser } = await startSite()));
+after(() => stopSite(server, browser));
 
 test("the title is the Linux build's picture, band and playfield alike", async () => {
   const page = await openGame(browser, server.url);
@@ -159,6 +152,8 @@ test("a dropped file that is no stage gets the game's own text for such a file",
 // `factor` whole device pixels per game pixel, or the largest side that fits
 // the game view (a phone, a small window), scaled nearest-neighbour.
 const SCREENS = [
+  { name: "the smallest phone, 320 x 568 at 2", width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
+    factor: 1 },  // 450 of the 640 device pixels that fit: more than two thirds
   { name: "a phone, 360 x 640 at 2", width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, factor: null },
   { name: "a tall phone, 390 x 844 at 3", width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, factor: 2 },
   { name: "a small window, 400 x 300 at 1", width: 400, height: 300, deviceScaleFactor: 1, factor: null },

@@ -11,7 +11,8 @@ import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from "no
 import { tmpdir } from "node:os";
 import path from "node:path";
 import {
-  required, serve, launch, openGame, waitFrames, canvasPixels, linuxPictureWith, differences, fileAsBase64,
+  required, startSite, stopSite, launch, openGame, waitFrames, canvasPixels, linuxPictureWith, assertSamePicture,
+  fileAsBase64, drop,
 } from "./browser.mjs";
 import {
   runTool, built, rateFigures, pageFigures, openEditor, clickField, dragField, editorState, rateOnPage,
@@ -22,13 +23,11 @@ const data = path.join(source, "data");
 let server, browser, scratch;
 
 before(async () => {
-  server = await serve(required("KELVARO_SITE"));
-  browser = await launch();
+  ({ server, browser } = await startSite());
   scratch = mkdtempSync(path.join(tmpdir(), "kelvaro-editor-"));
 });
 after(async () => {
-  await browser?.close();
-  server?.stop();
+  await stopSite(server, browser);
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -182,11 +181,6 @@ function linuxPictureOf(stages, replay) {
   return linuxPictureWith(data, files, lines);
 }
 
-function assertSamePicture(actual, expected, what) {
-  const differ = differences(actual, expected);
-  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
-}
-
 test("Show me plays the found plan in the game, to the Linux build's picture of its replay", async () => {
   const page = await openEditor(browser, server.url);
   await drawStage(page);
@@ -304,22 +298,18 @@ test("bad input in the editor gets a clear word and changes nothing", async () =
   assert.equal(await page.$eval("#editor-message", m => m.textContent), "a stage holds at most 20 planets");
 
   // Files dropped onto the editor: one that is no stage, one of stage text.
-  const drop = files => page.evaluate(files => {
-    const transfer = new DataTransfer();
-    for (const [name, text] of files) transfer.items.add(new File([text], name));
-    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files);
+  const dropText = (name, text) => drop(page, [[name, Buffer.from(text).toString("base64")]]);
   const stagesBefore = await page.evaluate(() => window.kelvaroEditor.stages.length);
-  await drop([["notes.pdf", "not a stage at all\n"]]);
+  await dropText("notes.pdf", "not a stage at all\n");
   await page.waitForFunction(() => document.getElementById("editor-message").textContent.startsWith("notes.pdf"));
   assert.equal(await page.$eval("#editor-message", m => m.textContent),
                "notes.pdf is not a stage: a stage file holds 592 bytes and this one 19, and as stage text, " +
                "line 1: unknown word 'not' (planet, slot, goal or high). Nothing was changed.");
   assert.equal(await page.evaluate(() => window.kelvaroEditor.stages.length), stagesBefore);
-  await drop([["mine.stage", "planet 0 10 300 15 0\ngoal 200 20 9\n"]]);
+  await dropText("mine.stage", "planet 0 10 300 15 0\ngoal 200 20 9\n");
   await page.waitForFunction(n => window.kelvaroEditor.stages.length === n + 1, {}, stagesBefore);
   assert.deepEqual((await editorState(page)).goal, { x: 200, y: 20, radius: 9 });
-  await drop([["long.stage", "# " + "x".repeat(100000) + "\n"]]);
+  await dropText("long.stage", "# " + "x".repeat(100000) + "\n");
   await page.waitForFunction(() => document.getElementById("editor-message").textContent.startsWith("long.stage"));
   assert.equal(await page.$eval("#editor-message", m => m.textContent),
                "long.stage is not a stage: a stage file holds 592 bytes and this one 100003, and it is far longer than stage text. " +
