@@ -4,7 +4,7 @@
 // window on, the window's outer corner and size, and a box for a start that
 // failed. The error box itself is RunErrorBox
 // (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
-// sdl_backend.cpp includes this.
+// sdl_backend.cpp includes this, and sdl_present.cpp for MonitorDpi.
 #pragma once
 
 #include <chrono>
@@ -34,6 +34,10 @@ void PlaceOuterCorner(SDL_Window* window, int left, int top);
 // The window's outer size, frame and title bar included, where the system
 // tells it without SDL's help; nullopt leaves it to SDL.
 std::optional<TSize> SystemOuterSize(SDL_Window* window);
+
+// Windows only (sdl_present.cpp asks on Windows alone): the DPI of the
+// monitor the window is on, as Windows tells it to a DPI-aware program.
+double MonitorDpi(SDL_Window* window);
 
 // The SDL video drivers that show a window on this system, in the order to
 // try them, when SDL_VIDEODRIVER names none.
