@@ -1,5 +1,6 @@
 // The search in the stage editor's Web Worker: the stage rated as
-// `kelvaro-stage rate FILE` rates it (the same options but for the number of
+// `kelvaro-stage rate FILE` rates it (the same options, so the practised
+// hand whose presses land a frame early or late, but for the number of
 // threads, one, and the state bound the page sets), with its progress sent
 // to the page as it goes.
 #include <emscripten.h>
@@ -69,15 +70,17 @@ void AddRating(TJson& json, const TForgivingOptions& options, const TForgivingRe
   json.Field("gap", options.solve.gap).Field("maxFrames", options.solve.maxFrames).Field("maxStates", options.solve.maxStates);
   json.Field("searchSeconds", fewest.searchSeconds).Field("seconds", result.seconds);
   if (fewest.verdict != TVerdict::Solved) return;
+  // rate's one hand unless asked for others: presses a frame early or late.
   json.Key("fewest").Begin();
-  json.Field("count", static_cast<int>(fewest.presses.size())).Field("chance", ChanceText(result.fewestChance));
+  json.Field("count", static_cast<int>(fewest.presses.size())).Field("chance", ChanceText(result.fewestChances.front()));
   json.Field("narrowest", NarrowestWindow(fewest.presses)).Field("framesToGoal", fewest.framesToGoal);
   json.Key("presses");
   AddPresses(json, fewest.presses, start);
   json.End();
   json.Key("best").Begin();
-  json.Field("count", static_cast<int>(result.presses.size())).Field("chance", ChanceText(result.chance));
-  json.Field("wins", result.chance.wins).Field("trials", result.chance.trials);
+  const TChance& chance = result.chances.front();
+  json.Field("count", static_cast<int>(result.presses.size())).Field("chance", ChanceText(chance));
+  json.Field("wins", chance.wins).Field("trials", chance.trials);
   json.Field("narrowest", NarrowestWindow(result.presses)).Field("framesToGoal", result.framesToGoal);
   json.Field("plansJudged", result.plansJudged).Field("moves", result.rounds);
   json.Key("presses");

@@ -38,13 +38,13 @@ export function rateFigures(output) {
     verdict: find(/^# .*? \(played as stage \d+\): (.*)$/m)[1],
     statesSearched: number(find(/^# ([\d,]+) states searched for the fewest presses/m)[1]),
   };
-  const fewest = find(/^# fewest-press plan: (\d+) press(?:es)?, chance (.*), narrowest window (\d+) frames$/m);
+  const fewest = find(/^# fewest-press plan: (\d+) press(?:es)?, narrowest window (\d+) frames, chance at ±1 frame (.*)$/m);
   if (!fewest) return figures;
-  figures.fewest = { count: +fewest[1], chance: fewest[2], narrowest: +fewest[3] };
+  figures.fewest = { count: +fewest[1], chance: fewest[3], narrowest: +fewest[2] };
   const plan = find(/^# (\d+) press(?:es)?, (\d+) play frames to the goal$/m);
   figures.best = {
     count: +plan[1], framesToGoal: +plan[2],
-    chance: find(/^# chance of clearing: (.*)$/m)[1],
+    chance: find(/^# chance of clearing at ±1 frame: (.*)$/m)[1],
     narrowest: +find(/^# narrowest window (\d+) frames$/m)[1],
     presses: [...output.matchAll(/^# press \d+: play frame (\d+) \(replay frame (\d+)\) at \((\d+), (\d+)\), (planets? [\d, ]+); window (\d+)( or more)? frames \((\d+) to (\d+)\)$/gm)]
       .map(m => ({ frame: +m[1], replayFrame: +m[2], x: +m[3], y: +m[4], planets: m[5], window: +m[6], windowCut: !!m[7],
