@@ -60,10 +60,12 @@ pictures.expect_same(pictures.snapshot(wid, "first"), expected, "the client area
 ok("band, playfield pattern and window colour, every pixel")
 
 # --- Presses ----------------------------------------------------------------
-# xdotool buttons: 1 left, 2 middle, 3 right.
+# xdotool buttons: 1 left, 2 middle, 3 right. The last press lies just
+# beside the error press.
 last_x, last_y = LAYOUT.field.width - 1, LAYOUT.field.height - 1
+beside_x, beside_y = LAYOUT.error_press[0] - 1, LAYOUT.error_press[1]
 for button, name, x, y in [(1, "left", 0, 0), (3, "right", last_x, 0), (2, "middle", 0, last_y),
-                           (1, "left", last_x, last_y), (3, "right", 200, 137), (2, "middle", 394, 395)]:
+                           (1, "left", last_x, last_y), (3, "right", 200, 137), (2, "middle", beside_x, beside_y)]:
     x11.click(wid, *LAYOUT.client_of(x, y), button)
     window.expect_line("press %s %d %d" % (name, x, y))
 ok("presses of buttons 1, 2 and 3 at playfield corners and inside")
