@@ -63,7 +63,7 @@ def stays_true(seconds, check, every=0.1):
 
 # --- The session ------------------------------------------------------------------
 _scratch = None
-_servers = []
+_servers = {}  # display name: the Xvfb process
 _programs = []
 
 
@@ -82,7 +82,7 @@ def _clean_up():
         time.sleep(0.2)
     for program in _programs:
         program.signal(signal.SIGKILL)
-    for server in _servers:
+    for server in _servers.values():
         server.terminate()
         try:
             server.wait(5)
@@ -106,13 +106,20 @@ def start_server(screen="1024x768x24", *arguments):
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(report.fileno()), "-screen", "0", screen, "-nolisten", "tcp", *arguments],
             pass_fds=(report.fileno(),), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-    _servers.append(server)
+    _servers[display_file] = server
     known = lambda: display_file.stat().st_size > 0 or server.poll() is not None
     if not wait_until(15, known):
         fail("Xvfb did not report a display within %g s" % stretched(15))
     if display_file.stat().st_size == 0:
         fail("Xvfb did not start: " + (folder / ("xvfb%d.log" % number)).read_text())
-    return ":" + display_file.read_text().split()[0]
+    display = ":" + display_file.read_text().split()[0]
+    _servers[display] = _servers.pop(display_file)
+    return display
+
+
+def server_pid(display):
+    """The process id of the Xvfb started here for that display."""
+    return _servers[display].pid
 
 
 def start_xvfb(screen="1024x768x24", *arguments):
