@@ -22,6 +22,13 @@
 #include <utility>
 #include <vector>
 
+// Asks for the cache line at p ahead of its use. GCC judges a function whose
+// only work is prefetching to do nothing the program can see and drops its
+// calls before it would inline them, so this one and every function built
+// on it are always inlined: their prefetches then stay in the loops that
+// call them.
+[[gnu::always_inline]] inline void PrefetchLine(const void* p) { __builtin_prefetch(p); }
+
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t SmallPage = std::size_t{4} << 10;
 

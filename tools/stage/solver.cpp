@@ -144,13 +144,13 @@ class TSearch {
   }
 
   // The pull table is larger than the caches; a few states ahead, their
-  // rows are already on their way.
+  // rows are already on their way (inlined always, see PrefetchLine).
   static constexpr std::size_t PullsAhead = 16;
-  void PrefetchPulls(std::uint64_t key) const {
+  [[gnu::always_inline]] void PrefetchPulls(std::uint64_t key) const {
     const char* row = reinterpret_cast<const char*>(model_.PullsAt(StateX(key), StateY(key)));
     const std::size_t bytes = sizeof(std::uint16_t) * model_.RowSize();
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
-    __builtin_prefetch(row + bytes - 1);
+    for (std::size_t at = 0; at < bytes; at += 64) PrefetchLine(row + at);
+    PrefetchLine(row + bytes - 1);
   }
 
   const TStageModel& model_;

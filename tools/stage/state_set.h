@@ -97,11 +97,12 @@ class TStateShard {
     return false;
   }
   // Starts fetching the state's first slots from memory, for a look soon
-  // after: a look seldom goes beyond the next cache line.
-  void Prefetch(std::uint64_t value) const {
+  // after: a look seldom goes beyond the next cache line. Inlined always,
+  // see PrefetchLine.
+  [[gnu::always_inline]] void Prefetch(std::uint64_t value) const {
     const unsigned char* first = bytes_.data() + SlotBytes * Home(value & RemainderMask);
-    __builtin_prefetch(first);
-    if (reinterpret_cast<std::uintptr_t>(first) % 64 > 64 - 4 * SlotBytes) __builtin_prefetch(first + 64);
+    PrefetchLine(first);
+    if (reinterpret_cast<std::uintptr_t>(first) % 64 > 64 - 4 * SlotBytes) PrefetchLine(first + 64);
   }
 
   // What the slot of a state holds: the remainder, the wait above it and the
