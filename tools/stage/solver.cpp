@@ -481,6 +481,7 @@ bool TSearch::RunLayer(int presses) {
     next_.Trim();
     ++frame_;
     Report(presses, false);
+    if (options_.poll) options_.poll();
     if (Full() || Enough()) return false;
   }
   front_.resize(0);

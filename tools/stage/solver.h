@@ -52,6 +52,9 @@ struct TSolveOptions {
   int threads = 0;                   // threads that search; 0: one per core
   // Called now and then while searching, on the searching thread.
   std::function<void(const TSolveProgress&)> progress;
+  // Called after every frame searched, on the searching thread: an exception
+  // it raises ends the search and leaves Solve.
+  std::function<void()> poll;
 };
 
 // A press during play: before play frame `frame` (0 is the first pull step),
