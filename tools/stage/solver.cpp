@@ -140,9 +140,9 @@ class TSearch {
   void Take(TPiece& piece, std::uint64_t key, std::uint32_t path, std::uint16_t flipSet);
   void SortByShard(TPiece& piece);
   void GatherSteps(bool keepChances);
-  void LookUpShard(int shard);
+  void LookUpShard(int shard, std::size_t incoming);
   template <class TShard>
-  void LookUpIn(TShard& set, std::size_t shard);
+  void LookUpIn(TShard& set, std::size_t shard, std::size_t incoming);
   void Admit();
   void KeepChances(const TPiece& piece);
   void WriteNext(TPiece& piece);
@@ -330,22 +330,20 @@ void TSearch::KeepChances(const TPiece& piece) {
   for (std::size_t c = 0; c < piece.chances.size(); ++c) nextChances_.heads[piece.chanceOut + c] = piece.chances[c];
 }
 
-void TSearch::LookUpShard(int shard) {
-  states_.WithShard(shard, [&](auto& set) { LookUpIn(set, static_cast<std::size_t>(shard)); });
+void TSearch::LookUpShard(int shard, std::size_t incoming) {
+  states_.WithShard(shard, [&](auto& set) { LookUpIn(set, static_cast<std::size_t>(shard), incoming); });
 }
 
-// Looks one shard's candidates up, piece after piece, so the shard meets
-// them in the order one thread would: the first path to a state keeps it.
-// The shard first makes room for all of them, so it does not grow while
+// Looks one shard's incoming candidates up, piece after piece, so the shard
+// meets them in the order one thread would: the first path to a state keeps
+// it. The shard first makes room for all of them, so it does not grow while
 // they come. The slots of the candidate Ahead places on, in this piece or a
 // later one, are already on their way from memory. A state that must still
 // wait is dropped when the same ball and flags are known with less waiting.
 template <class TShard>
-void TSearch::LookUpIn(TShard& set, std::size_t shard) {
+void TSearch::LookUpIn(TShard& set, std::size_t shard, std::size_t incoming) {
   using TValue = typename TShard::TValue;
   constexpr std::size_t Ahead = 16;
-  std::size_t incoming = 0;
-  for (std::size_t k = 0; k < pieceCount_; ++k) incoming += pieces_[k].shardFirst[shard + 1] - pieces_[k].shardFirst[shard];
   set.Reserve(incoming);
   // The lead: the candidate whose slots are fetched next, as a piece and a
   // place in it; past the end once the piece is pieceCount_.
@@ -396,12 +394,25 @@ void TSearch::WriteNext(TPiece& piece) {
 }
 
 // A batch's candidates into the state set, shard by shard, and the new ones
-// out after those of the batches before as the next frame's paths.
+// out after those of the batches before as the next frame's paths. The
+// shards that must grow first are handed out first: growing takes many
+// times a batch's looks, and begun last it would keep every other thread
+// waiting.
 void TSearch::Admit() {
+  std::array<std::size_t, StateShards> incoming{};
+  std::array<int, StateShards> order{};
+  std::size_t growing = 0, staying = StateShards;
+  for (int s = 0; s < StateShards; ++s) {
+    const auto at = static_cast<std::size_t>(s);
+    for (std::size_t k = 0; k < pieceCount_; ++k) incoming[at] += pieces_[k].shardFirst[at + 1] - pieces_[k].shardFirst[at];
+    const bool grows = states_.WithShard(s, [&](const auto& set) { return set.NeedsRoom(incoming[at]); });
+    order[grows ? growing++ : --staying] = s;
+  }
+  auto lookUp = [&](std::size_t k) { LookUpShard(order[k], incoming[static_cast<std::size_t>(order[k])]); };
   if (pieceCount_ > 1) {
-    workers_.Run(StateShards, [&](std::size_t s) { LookUpShard(static_cast<int>(s)); });
+    workers_.Run(StateShards, lookUp);
   } else {
-    for (int s = 0; s < StateShards; ++s) LookUpShard(s);
+    for (std::size_t k = 0; k < StateShards; ++k) lookUp(k);
   }
   std::size_t states = next_.size(), paths = parents_.size();
   const std::size_t firstStates = states, firstPath = paths;

@@ -116,7 +116,8 @@ class TStateShard {
   bool Insert(TSlot value) { return Place(value, value); }
   bool Contains(TSlot value) const { return slots_[Seek(value)] == value; }
 
-  // Room for more values before the next growth.
+  // Whether more values would make the shard grow, and room for them.
+  bool NeedsRoom(std::size_t more) const { return !Fits(size_ + more, capacity_); }
   void Reserve(std::size_t more) {
     if (Fits(size_ + more, capacity_)) return;
     int level = level_ + Step();
