@@ -238,7 +238,7 @@ TEST(Solver, RefusesOptionsOutOfRange) {
       [](TSolveOptions& o) { o.maxFrames = 0; },  [](TSolveOptions& o) { o.maxPresses = -1; },
       [](TSolveOptions& o) { o.maxPresses = 64; }, [](TSolveOptions& o) { o.candidates = 0; },
       [](TSolveOptions& o) { o.windowReach = 0; }, [](TSolveOptions& o) { o.threads = -1; },
-      [](TSolveOptions& o) { o.threads = MaxThreads + 1; },
+      [](TSolveOptions& o) { o.threads = MaxThreads + 1; }, [](TSolveOptions& o) { o.batchSteps = 0; },
   };
   for (const auto& set : bad) {
     TSolveOptions options;
@@ -387,6 +387,27 @@ TEST(Solver, FindsTheSamePlanWithAnyNumberOfThreads) {
       EXPECT_EQ(SearchFigures(shared), SearchFigures(alone)) << "stage " << stage << ", " << threads << " threads";
     }
     previous = recorded;
+  }
+}
+
+// A frame taken in many batches, a batch's end falling anywhere among the
+// paths and the presses of a chance, searches the same states and finds
+// the same plan as a frame taken at once.
+TEST(Solver, FindsTheSamePlanInBatchesOfAnySize) {
+  const fs::path file = fs::path(KELVARO_SOURCE_DIR) / "data" / StageFileNames[4];
+  const TStageModel model(GameAtStageStart(ReadStageBytes(file.string())));
+  TSolveOptions options;
+  options.threads = 1;
+  const TSolveResult whole = Solve(model, options);
+  ASSERT_EQ(whole.verdict, TVerdict::Solved);
+  const TStageStart start = StartAtTitle(file.parent_path());
+  for (const auto& [batch, threads] : {std::pair<std::size_t, int>{4099, 1}, {4099, 3}, {7, 2}, {30'000, 4}}) {
+    options.batchSteps = batch, options.threads = threads;
+    const TSolveResult batched = Solve(model, options);
+    ASSERT_EQ(batched.verdict, TVerdict::Solved) << batch << " steps a batch, " << threads << " threads";
+    EXPECT_EQ(SearchFigures(batched), SearchFigures(whole)) << batch << " steps a batch, " << threads << " threads";
+    EXPECT_EQ(FormatReplay(ReplayOfPlan(start, batched)), FormatReplay(ReplayOfPlan(start, whole)))
+        << batch << " steps a batch, " << threads << " threads";
   }
 }
 

@@ -155,9 +155,6 @@ class TSearch {
   // Enough wins to choose from: later ones take longer but may give the
   // player more time.
   bool Enough() const { return wins_.size() >= static_cast<std::size_t>(options_.candidates); }
-  // The most steps a frame takes at once (see StepFrame): the candidates of
-  // one batch take about 30 MB.
-  static constexpr std::size_t BatchWork = std::size_t{1} << 20;
   // Pieces of a batch: for several threads, a few per thread so that a slow
   // thread holds no one up, none so small that sharing it costs more than
   // it saves. One thread takes a batch in one piece.
@@ -433,7 +430,7 @@ void TSearch::Admit() {
 }
 
 // One frame: every path's step and every press of this frame's chances, in
-// batches of at most BatchWork steps in the order of a single thread. Each
+// batches of at most batchSteps steps in the order of a single thread. Each
 // batch is stepped and looked up before the next, so the shards meet the
 // frame's candidates in that same order, and what a batch fills stays small
 // however large the frame. The steps of the last frame allowed are not
@@ -442,8 +439,8 @@ bool TSearch::StepFrame(int presses, std::size_t chanceFirst, std::size_t chance
   const bool keepChances = wins_.empty(), last = frame_ + 1 >= options_.maxFrames;
   const std::size_t heads = front_.size(), work = heads + (chanceEnd - chanceFirst) * PerChance();
   next_.resize(0);
-  for (std::size_t first = 0; first < work; first += BatchWork) {
-    SharePieces(heads, chanceFirst, chanceEnd, first, std::min(work, first + BatchWork));
+  for (std::size_t first = 0; first < work; first += options_.batchSteps) {
+    SharePieces(heads, chanceFirst, chanceEnd, first, std::min(work, first + options_.batchSteps));
     workers_.Run(pieceCount_, [&](std::size_t k) { StepPiece(pieces_[k], presses, keepChances); });
     GatherSteps(keepChances);
     if (!last) {
@@ -652,6 +649,7 @@ void CheckOptions(const TSolveOptions& options) {
   if (options.candidates < 1) throw std::invalid_argument("at least one winning plan must be compared");
   if (options.windowReach < 1) throw std::invalid_argument("windows must be measured at least one frame each way");
   if (options.threads < 0 || options.threads > MaxThreads) throw std::invalid_argument("the search takes 1 to 1024 threads, or 0 for one a core");
+  if (options.batchSteps < 1) throw std::invalid_argument("a frame must be taken at least one step at a time");
 }
 
 // Press sets are numbered in 16 bits, one number kept for "no press".
