@@ -143,6 +143,7 @@ class TSearch {
   void LookUpShard(int shard, std::size_t incoming);
   template <class TShard>
   void LookUpIn(TShard& set, std::size_t shard, std::size_t incoming);
+  void LookUpBatch();
   void Admit();
   void KeepChances(const TPiece& piece);
   void WriteNext(TPiece& piece);
@@ -390,27 +391,36 @@ void TSearch::WriteNext(TPiece& piece) {
   }
 }
 
-// A batch's candidates into the state set, shard by shard, and the new ones
-// out after those of the batches before as the next frame's paths. The
-// shards that must grow first are handed out first: growing takes many
-// times a batch's looks, and begun last it would keep every other thread
-// waiting.
-void TSearch::Admit() {
+// A batch's candidates into the state set, shard by shard. The shards that
+// must grow are handed out first: growing takes many times a batch's looks,
+// and begun last it would keep every other thread waiting. The shards of a
+// small batch go a few to a task, so that handing them out costs less than
+// looking them up.
+void TSearch::LookUpBatch() {
   std::array<std::size_t, StateShards> incoming{};
   std::array<int, StateShards> order{};
-  std::size_t growing = 0, staying = StateShards;
+  std::size_t growing = 0, staying = StateShards, candidates = 0;
   for (int s = 0; s < StateShards; ++s) {
     const auto at = static_cast<std::size_t>(s);
     for (std::size_t k = 0; k < pieceCount_; ++k) incoming[at] += pieces_[k].shardFirst[at + 1] - pieces_[k].shardFirst[at];
+    candidates += incoming[at];
     const bool grows = states_.WithShard(s, [&](const auto& set) { return set.NeedsRoom(incoming[at]); });
     order[grows ? growing++ : --staying] = s;
   }
-  auto lookUp = [&](std::size_t k) { LookUpShard(order[k], incoming[static_cast<std::size_t>(order[k])]); };
-  if (pieceCount_ > 1) {
-    workers_.Run(StateShards, lookUp);
-  } else {
-    for (std::size_t k = 0; k < StateShards; ++k) lookUp(k);
-  }
+  constexpr std::size_t LeastLooks = 4096;
+  const std::size_t tasks = pieceCount_ > 1 ? std::clamp<std::size_t>(candidates / LeastLooks, 1, StateShards) : 1;
+  const std::size_t perTask = (StateShards + tasks - 1) / tasks;
+  workers_.Run((StateShards + perTask - 1) / perTask, [&](std::size_t task) {
+    for (std::size_t k = task * perTask; k < std::min<std::size_t>(StateShards, (task + 1) * perTask); ++k) {
+      LookUpShard(order[k], incoming[static_cast<std::size_t>(order[k])]);
+    }
+  });
+}
+
+// A batch's candidates into the state set, and the new ones out after those
+// of the batches before as the next frame's paths.
+void TSearch::Admit() {
+  LookUpBatch();
   std::size_t states = next_.size(), paths = parents_.size();
   const std::size_t firstStates = states, firstPath = paths;
   for (std::size_t k = 0; k < pieceCount_; ++k) {
