@@ -99,13 +99,14 @@ struct TWin {
 };
 
 // One piece of a frame's steps: a run of paths and a run of press chances,
-// in the order one thread would take them, and all the piece makes.
-struct TPiece {
+// in the order one thread would take them, and all the piece makes. Pieces
+// are worked on by different threads at once, so none shares a cache line
+// with another.
+struct alignas(64) TPiece {
   std::size_t headFirst = 0, headEnd = 0, chanceFirst = 0, chanceEnd = 0;
   TScratchList<TCandidate> candidates;
   TScratchList<std::uint64_t> byShard;            // the candidates, shard by shard, each shard in order
   std::array<std::uint32_t, StateShards + 1> shardFirst{};  // where each shard begins in byShard
-  std::array<std::uint32_t, StateShards> newStates{}, newPaths{};  // admitted, by shard
   TScratchList<TChance> chances;
   std::vector<TWin> wins;
   std::uint64_t expanded = 0, steps = 0;
@@ -196,6 +197,13 @@ class TSearch {
   bool chancesKept_ = false;  // this frame's chances go on to the next number of presses
   std::vector<TPiece> pieces_;
   std::size_t pieceCount_ = 0;
+  // What each shard admitted from each piece of a batch, shard by shard: a
+  // shard's looks write only their own row, never a line another thread's
+  // shard writes.
+  struct TAdmitted {
+    std::uint32_t states, paths;
+  };
+  std::vector<TAdmitted> admitted_;
   std::vector<TWin> wins_;
   int frame_ = 0;
   bool framesCut_ = false, pressesCut_ = false;
@@ -368,8 +376,7 @@ void TSearch::LookUpIn(TShard& set, std::size_t shard, std::size_t incoming) {
       ++newStates;
       newPaths += (entry & AfterPress) != 0 ? 1 : 0;
     }
-    piece.newStates[shard] = newStates;
-    piece.newPaths[shard] = newPaths;
+    admitted_[shard * pieceCount_ + k] = {newStates, newPaths};
   }
 }
 
@@ -407,6 +414,7 @@ void TSearch::LookUpBatch() {
     const bool grows = states_.WithShard(s, [&](const auto& set) { return set.NeedsRoom(incoming[at]); });
     order[grows ? growing++ : --staying] = s;
   }
+  admitted_.resize(StateShards * pieceCount_);
   constexpr std::size_t LeastLooks = 4096;
   const std::size_t tasks = pieceCount_ > 1 ? std::clamp<std::size_t>(candidates / LeastLooks, 1, StateShards) : 1;
   const std::size_t perTask = (StateShards + tasks - 1) / tasks;
@@ -426,7 +434,7 @@ void TSearch::Admit() {
   for (std::size_t k = 0; k < pieceCount_; ++k) {
     TPiece& piece = pieces_[k];
     piece.nextFirst = states, piece.startFirst = paths;
-    for (int s = 0; s < StateShards; ++s) states += piece.newStates[static_cast<std::size_t>(s)], paths += piece.newPaths[static_cast<std::size_t>(s)];
+    for (std::size_t s = 0; s < StateShards; ++s) states += admitted_[s * pieceCount_ + k].states, paths += admitted_[s * pieceCount_ + k].paths;
   }
   if (paths > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the search started more paths than it can number");
   stored_ += states - firstStates;
