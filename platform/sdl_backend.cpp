@@ -42,12 +42,12 @@ bool ShowsNothing(const char* driver) {
   return false;
 }
 
-std::string NoDisplayReason(const char* askedDriver) {
+std::string NoDisplayMessage(const char* askedDriver) {
   if (askedDriver != nullptr) {
-    return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
-           SDL_GetError() + ")";
+    return std::string("no display: the video driver \"") + askedDriver +
+           "\" named by SDL_VIDEODRIVER did not start (" + SDL_GetError() + ")";
   }
-  return NoWindowSystemReason();
+  return NoWindowSystemMessage();
 }
 
 // Only a real window system will do: X11, or Wayland where a Wayland display
@@ -68,7 +68,8 @@ void StartVideo() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked == '\0') asked = nullptr;
   if (asked == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, SystemVideoDrivers().c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
+  PrepareSystemVideo();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(asked));
   if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
     std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
                  SDL_GetCurrentVideoDriver());
@@ -203,6 +204,7 @@ bool TSdlBackend::ShowModalBox(const std::string& caption, const std::string& te
   TErrorBoxOwner owner;
   owner.window = impl_->window;
   owner.shown = impl_->shown;
+  owner.scale = impl_->presenter.Scale();
   owner.quitRequested = [&input] { return input.QuitRequested(); };
   owner.takeUncovered = [&input] { return input.TakeUncoveredUnderBox(); };
   owner.repaint = RepaintMainWindow;

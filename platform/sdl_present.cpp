@@ -28,7 +28,7 @@ int ScaleFromEnvironment() {
 
 // The value of "Xft.dpi:" in the resource string the X server keeps for the
 // desktop (xrdb's), 0 when it names none.
-[[maybe_unused]] double XftDpi(std::string_view resources) {  // used only with X11
+double XftDpi(std::string_view resources) {
   constexpr std::string_view kName = "Xft.dpi:";
   for (std::size_t at = 0; at < resources.size();) {
     const std::size_t end = std::min(resources.find('\n', at), resources.size());
@@ -51,8 +51,7 @@ int ScaleFromXResources(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 1;
   const char* resources = XResourceManagerString(info.info.x11.display);
   if (resources == nullptr) return 1;
-  const double dpi = XftDpi(resources);
-  return std::clamp(static_cast<int>(dpi / 96), 1, kLargestScale);
+  return XftDpiScale(resources);
 #else
   (void)window;
   return 1;
@@ -109,6 +108,11 @@ void CopyRowScaled(const TBitmap& client, const SDL_Rect& box, int y, int scale,
 int DesktopScale(SDL_Window* window) {
   const int fromEnvironment = ScaleFromEnvironment();
   return fromEnvironment != 0 ? fromEnvironment : ScaleFromXResources(window);
+}
+
+int XftDpiScale(std::string_view resources) {
+  // Truncation is the rounding down here: the clamped quotient is 1 to 8.
+  return static_cast<int>(std::clamp(XftDpi(resources) / 96, 1.0, double{kLargestScale}));
 }
 
 int FittingScale(int wanted, int clientWidth, int clientHeight, int usableWidth, int usableHeight) {

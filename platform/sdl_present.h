@@ -6,6 +6,8 @@
 // Used by the SDL backend only; SDL types stay out of this header.
 #pragma once
 
+#include <string_view>
+
 #include "graphics.h"
 
 struct SDL_Window;
@@ -14,6 +16,12 @@ struct SDL_Window;
 // number from 1 to 8, else Xft.dpi / 96 rounded down (so 192 or more gives
 // 2 or more), else 1. Reads the X resources of the window's display.
 int DesktopScale(SDL_Window* window);
+
+// The factor that the desktop's X resource string (xrdb's) asks for with
+// "Xft.dpi:": the dpi / 96 rounded down, held to 1 to 8 before it becomes
+// an integer, so no value overflows (1e300 gives 8); 1 where it names no
+// dpi or one that is not a positive finite number. DesktopScale's X11 part.
+int XftDpiScale(std::string_view resources);
 
 // A window pixel at `scale` window pixels per client pixel, as a client
 // pixel: rounding down, also off the window (left of it or above it).

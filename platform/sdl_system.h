@@ -1,7 +1,7 @@
 // What the SDL backend needs from the operating system under it, one file
 // per system (sdl_system_linux.cpp, sdl_system_win32.cpp): the sleep's
-// precision, the video drivers, the window's outer corner and size, and a
-// box for a start that failed. The error box itself is RunErrorBox
+// precision, the video drivers and the screen they show the window on, the
+// window's outer corner and size, and a box for a start that failed. The error box itself is RunErrorBox
 // (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
 // sdl_backend.cpp includes this.
 #pragma once
@@ -31,8 +31,15 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window);
 // try them, when SDL_VIDEODRIVER names none.
 std::string SystemVideoDrivers();
 
-// Why none of them started, for the start-up failure's message.
-std::string NoWindowSystemReason();
+// Called right before SDL's video starts, whichever driver is to start:
+// what SDL must be told to put the window where the system's own settings
+// say (on X11, on the screen that DISPLAY names).
+void PrepareSystemVideo();
+
+// The start-up failure's message (after "Kelvaro: ") when none of those
+// drivers started: that no window system answers, and why, or what else
+// kept the window from the screen.
+std::string NoWindowSystemMessage();
 
 // Called by ReportStartFailure after the text went to standard error: a
 // Windows window program has no console, so there it shows the text in the

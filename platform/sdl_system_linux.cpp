@@ -1,9 +1,11 @@
-// The SDL backend's Linux side: timer slack for the frame's pause, and the
-// window systems that SDL may use.
+// The SDL backend's Linux side: timer slack for the frame's pause, the
+// window systems that SDL may use and the X screen it opens the window on.
+#include <SDL.h>
 #include <signal.h>
 #include <sys/prctl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -26,10 +28,47 @@ std::string SystemVideoDrivers() {
   return wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11";
 }
 
-std::string NoWindowSystemReason() {
+namespace {
+
+// Whether an X display name ("[host]:display[.screen]", as Xlib reads it)
+// names a screen other than the first.
+bool NamesALaterScreen(const char* display) {
+  const char* colon = display != nullptr ? std::strrchr(display, ':') : nullptr;
+  if (colon == nullptr) return false;
+  const char* at = colon + 1;
+  while (*at >= '0' && *at <= '9') ++at;
+  if (at == colon + 1 || *at != '.') return false;
+  bool later = false;
+  for (++at; *at != '\0'; ++at) {
+    if (*at < '0' || *at > '9') return false;
+    later = later || *at != '0';
+  }
+  return later;
+}
+
+}  // namespace
+
+// SDL's X11 driver lists the outputs of every screen of the server and puts
+// a window on the first one whose area holds its place, which is always an
+// output of screen 0, since every screen's area starts at (0, 0). Without
+// RandR it knows only the screen that DISPLAY names, and opens every window
+// there; so it goes without RandR when that screen is another.
+void PrepareSystemVideo() {
+  if (NamesALaterScreen(std::getenv("DISPLAY"))) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+}
+
+// "No display" only where no X server answers. SDL's X11 driver says "No
+// available displays" once it has reached the server and found no output
+// with a mode on any of its screens (all of them turned off, as `xrandr
+// --fb` does to those a smaller screen leaves out): the server answers, but
+// there is nothing to show a window on.
+std::string NoWindowSystemMessage() {
   const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') return "DISPLAY is not set";
-  return std::string("cannot open the X display \"") + display + "\"";
+  if (display == nullptr || *display == '\0') return "no display: DISPLAY is not set";
+  if (std::strstr(SDL_GetError(), "No available displays") != nullptr) {
+    return "the display has no screen to show the window on";
+  }
+  return std::string("no display: cannot open the X display \"") + display + "\"";
 }
 
 // Standard error is where a Linux program says what went wrong.

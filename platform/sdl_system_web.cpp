@@ -17,7 +17,10 @@ std::optional<TSize> SystemOuterSize(SDL_Window*) { return std::nullopt; }
 
 std::string SystemVideoDrivers() { return "emscripten"; }
 
-std::string NoWindowSystemReason() { return "the page has no canvas for the game"; }
+// The page has one canvas.
+void PrepareSystemVideo() {}
+
+std::string NoWindowSystemMessage() { return "no display: the page has no canvas for the game"; }
 
 // The web backend shows errors in the page's own dialog.
 void ShowStartFailureBox(const std::string&, const std::string&) {}

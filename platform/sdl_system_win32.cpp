@@ -59,7 +59,12 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window) {
 
 std::string SystemVideoDrivers() { return "windows"; }
 
-std::string NoWindowSystemReason() { return std::string("Windows' video driver did not start (") + SDL_GetError() + ")"; }
+// SDL puts the window on the screen that holds its place, as Windows does.
+void PrepareSystemVideo() {}
+
+std::string NoWindowSystemMessage() {
+  return std::string("no display: Windows' video driver did not start (") + SDL_GetError() + ")";
+}
 
 void ShowStartFailureBox(const std::string& caption, const std::string& text) { ShowStopBox(nullptr, caption, text); }
 
