@@ -140,8 +140,8 @@ TReplayRun::~TReplayRun() = default;
 
 TReplayOutcome TReplayRun::Play(const std::vector<TReplayPress>& presses, int frames) {
   if (!presses.empty() && presses.front().frame < played_) {
-    throw std::logic_error("a replay's stretch presses at frame " + std::to_string(presses.front().frame) + ", before the " +
-                           std::to_string(played_) + " frames already played");
+    throw std::logic_error("a replay's stretch presses at frame " + std::to_string(presses.front().frame) +
+                           ", before the " + std::to_string(played_) + " frames already played");
   }
   const harness::TInsideFolder inData(dataDir_);
   harness::THeadlessGame& run = game_->run;

@@ -73,7 +73,8 @@ TEST(ReplayRun, StretchesEndWhereTheWholeReplayEnds) {
     EXPECT_EQ(outcome.stageIndex, whole.stageIndex) << name;
     EXPECT_EQ(std::make_pair(outcome.ballX, outcome.ballY), std::make_pair(whole.ballX, whole.ballY)) << name;
     EXPECT_EQ(outcome.errorBoxes, whole.errorBoxes) << name;
-    EXPECT_THROW(run.Play({{replay.frames - 1, 200, 200, TMouseButton::mbLeft}}, replay.frames), std::logic_error) << name;
+    EXPECT_THROW(run.Play({{replay.frames - 1, 200, 200, TMouseButton::mbLeft}}, replay.frames), std::logic_error)
+        << name;
   }
 }
 

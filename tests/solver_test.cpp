@@ -108,9 +108,9 @@ TEST(StageModel, StepsAsTheGameDoes) {
           const TStageModel::TStep step = model.Step(x, y, mask & ((1u << model.PlanetCount()) - 1));
           if (step.x != game.Ball.X || step.y != game.Ball.Y || step.arrival != ArrivalOfState(game.State)) {
             ++mismatches;
-            ADD_FAILURE() << name << ", " << threads << " threads: from (" << x << ", " << y << ") mask " << mask << " the model goes to ("
-                          << step.x << ", " << step.y << "), the game to (" << game.Ball.X << ", " << game.Ball.Y << ") in "
-                          << StateName(game.State);
+            ADD_FAILURE() << name << ", " << threads << " threads: from (" << x << ", " << y << ") mask " << mask
+                          << " the model goes to (" << step.x << ", " << step.y << "), the game to (" << game.Ball.X
+                          << ", " << game.Ball.Y << ") in " << StateName(game.State);
           }
         }
       }
@@ -234,11 +234,16 @@ TEST(Solver, FewestPressesAgreeWithTryingEveryPlan) {
 TEST(Solver, RefusesOptionsOutOfRange) {
   const TStageModel model(StartOf(OnePress));
   const std::function<void(TSolveOptions&)> bad[] = {
-      [](TSolveOptions& o) { o.gap = 0; },        [](TSolveOptions& o) { o.gap = 257; },
-      [](TSolveOptions& o) { o.maxFrames = 0; },  [](TSolveOptions& o) { o.maxPresses = -1; },
-      [](TSolveOptions& o) { o.maxPresses = 64; }, [](TSolveOptions& o) { o.candidates = 0; },
-      [](TSolveOptions& o) { o.windowReach = 0; }, [](TSolveOptions& o) { o.threads = -1; },
-      [](TSolveOptions& o) { o.threads = MaxThreads + 1; }, [](TSolveOptions& o) { o.batchSteps = 0; },
+      [](TSolveOptions& o) { o.gap = 0; },
+      [](TSolveOptions& o) { o.gap = 257; },
+      [](TSolveOptions& o) { o.maxFrames = 0; },
+      [](TSolveOptions& o) { o.maxPresses = -1; },
+      [](TSolveOptions& o) { o.maxPresses = 64; },
+      [](TSolveOptions& o) { o.candidates = 0; },
+      [](TSolveOptions& o) { o.windowReach = 0; },
+      [](TSolveOptions& o) { o.threads = -1; },
+      [](TSolveOptions& o) { o.threads = MaxThreads + 1; },
+      [](TSolveOptions& o) { o.batchSteps = 0; },
   };
   for (const auto& set : bad) {
     TSolveOptions options;
@@ -486,7 +491,8 @@ TEST(StateSet, KeepsEveryStateThroughItsGrowth) {
     std::mt19937_64 random(46);
     auto randomKey = [&] {
       return PackState(PlayLow + static_cast<int>(random() % PlaySpan), PlayLow + static_cast<int>(random() % PlaySpan),
-                       static_cast<std::uint32_t>(random() & ((1u << c.planets) - 1)), static_cast<int>(random() % c.gap));
+                       static_cast<std::uint32_t>(random() & ((1u << c.planets) - 1)),
+                       static_cast<int>(random() % c.gap));
     };
     std::vector<std::uint64_t> keys(3'000'000);
     for (std::uint64_t& key : keys) key = randomKey();
@@ -516,7 +522,8 @@ TEST(StateSet, TellsEveryBallAndFlagsApart) {
       for (std::uint32_t mask = 0; mask < 4; ++mask) {
         const TStatePlace place = code.PlaceOf(PackState(x, y, mask, 3));
         EXPECT_EQ(place.value & 3u, 3u);
-        const std::uint64_t remainder = (place.value >> code.WaitBits()) & ((std::uint64_t{1} << code.RemainderBits()) - 1);
+        const std::uint64_t remainder =
+            (place.value >> code.WaitBits()) & ((std::uint64_t{1} << code.RemainderBits()) - 1);
         const std::size_t at = static_cast<std::size_t>(place.shard) << code.RemainderBits() | remainder;
         twice += seen[at] ? 1 : 0;
         seen[at] = true;
@@ -545,7 +552,10 @@ TEST(StateSet, AShardGrowsByHalfAndStaysFull) {
     shard.Reserve(1);
     ASSERT_TRUE(shard.InsertUnlessWaitedLess(value));
     ASSERT_LE(static_cast<double>(shard.Size()), 0.85 * static_cast<double>(shard.Capacity()));
-    if (shard.Size() > 250'000) most = std::max(most, shard.Bytes() * 10 / shard.Size()), least = std::min(least, shard.Bytes() * 10 / shard.Size());
+    if (shard.Size() > 250'000) {
+      const std::size_t tenths = shard.Bytes() * 10 / shard.Size();
+      most = std::max(most, tenths), least = std::min(least, tenths);
+    }
   }
   EXPECT_EQ(shard.Size(), values.size());
   EXPECT_LE(most, 72u) << "tenths of a byte a state";
@@ -565,7 +575,9 @@ TEST(StateSet, KeepsARunPastTheLastHome) {
   const std::uint64_t last = (std::uint64_t{1} << code.RemainderBits()) - 1;
   std::vector<std::uint32_t> values;
   for (std::uint64_t remainder = last - 2; remainder <= last; ++remainder) {
-    for (int wait = MaxWait; wait >= 0; --wait) values.push_back(static_cast<std::uint32_t>(code.ValueOf(remainder, wait)));
+    for (int wait = MaxWait; wait >= 0; --wait) {
+      values.push_back(static_cast<std::uint32_t>(code.ValueOf(remainder, wait)));
+    }
   }
   for (const std::uint32_t value : values) ASSERT_TRUE(shard.InsertUnlessWaitedLess(value));
   EXPECT_EQ(shard.Size(), values.size());

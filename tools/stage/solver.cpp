@@ -118,8 +118,11 @@ struct alignas(64) TPiece {
 class TSearch {
  public:
   TSearch(const TStageModel& model, const TSolveOptions& options)
-      : model_(model), options_(options), sets_(model.FlipSets()),
-        workers_(options.threads > 0 ? options.threads : CoreCount()), states_(TStateCode(model.PlanetCount(), options.gap)) {}
+      : model_(model),
+        options_(options),
+        sets_(model.FlipSets()),
+        workers_(options.threads > 0 ? options.threads : CoreCount()),
+        states_(TStateCode(model.PlanetCount(), options.gap)) {}
 
   // The search; Solved when it found wins with the fewest presses.
   TSolveResult Run();
@@ -133,7 +136,8 @@ class TSearch {
  private:
   bool RunLayer(int presses);
   bool StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd);
-  void SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd, std::size_t first, std::size_t end);
+  void SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd, std::size_t first,
+                   std::size_t end);
   std::size_t PerChance() const { return std::max<std::size_t>(sets_.size(), 1); }
   void StepPiece(TPiece& piece, int presses, bool keepChances);
   void StepHead(TPiece& piece, const TPathHead& head, int presses, bool keepChances);
@@ -215,14 +219,16 @@ class TSearch {
 // Cuts a stretch [first, end) of the frame's work into pieces in the order
 // of a single thread: the paths first, each one step, then the press
 // chances, each a step per press set.
-void TSearch::SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd, std::size_t first, std::size_t end) {
+void TSearch::SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd, std::size_t first,
+                          std::size_t end) {
   const std::size_t perChance = PerChance();
   pieceCount_ = PiecesFor(end - first);
   if (pieces_.size() < pieceCount_) pieces_.resize(pieceCount_);
   auto headAt = [&](std::size_t w) { return std::min(w, heads); };
   auto chanceAt = [&](std::size_t w) { return chanceFirst + std::min(w <= heads ? 0 : (w - heads + perChance - 1) / perChance, chanceEnd - chanceFirst); };
   for (std::size_t k = 0; k < pieceCount_; ++k) {
-    const std::size_t from = first + (end - first) * k / pieceCount_, to = first + (end - first) * (k + 1) / pieceCount_;
+    const std::size_t from = first + (end - first) * k / pieceCount_,
+                      to = first + (end - first) * (k + 1) / pieceCount_;
     TPiece& piece = pieces_[k];
     piece.headFirst = headAt(from), piece.headEnd = headAt(to);
     piece.chanceFirst = chanceAt(from), piece.chanceEnd = chanceAt(to);
@@ -284,7 +290,8 @@ void TSearch::SortByShard(TPiece& piece) {
   std::copy_n(piece.shardFirst.begin(), StateShards, at.begin());
   piece.byShard.Lengthen(piece.candidates.size());
   for (const TCandidate& candidate : piece.candidates) {
-    piece.byShard[at[candidate.shard]++] = states_.Code().PlaceOf(candidate.key).value | (candidate.flipSet != NoPress ? AfterPress : 0);
+    piece.byShard[at[candidate.shard]++] =
+        states_.Code().PlaceOf(candidate.key).value | (candidate.flipSet != NoPress ? AfterPress : 0);
   }
 }
 
@@ -327,7 +334,9 @@ void TSearch::GatherSteps(bool keepChances) {
     end += pieces_[k].chances.size();
   }
   if (end == first) return;
-  if (nextChances_.groups.empty() || nextChances_.groups.back().frame != frame_) nextChances_.groups.push_back({frame_, first});
+  if (nextChances_.groups.empty() || nextChances_.groups.back().frame != frame_) {
+    nextChances_.groups.push_back({frame_, first});
+  }
   nextChances_.heads.resize(end);
 }
 
@@ -362,7 +371,9 @@ void TSearch::LookUpIn(TShard& set, std::size_t shard, std::size_t incoming) {
   };
   auto fetchLead = [&] {
     moveLead();
-    if (leadPiece < pieceCount_) set.Prefetch(static_cast<TValue>(pieces_[leadPiece].byShard[lead++] & ~(AfterPress | Admitted)));
+    if (leadPiece < pieceCount_) {
+      set.Prefetch(static_cast<TValue>(pieces_[leadPiece].byShard[lead++] & ~(AfterPress | Admitted)));
+    }
   };
   for (std::size_t a = 0; a < Ahead; ++a) fetchLead();
   for (std::size_t k = 0; k < pieceCount_; ++k) {
@@ -409,7 +420,9 @@ void TSearch::LookUpBatch() {
   std::size_t growing = 0, staying = StateShards, candidates = 0;
   for (int s = 0; s < StateShards; ++s) {
     const auto at = static_cast<std::size_t>(s);
-    for (std::size_t k = 0; k < pieceCount_; ++k) incoming[at] += pieces_[k].shardFirst[at + 1] - pieces_[k].shardFirst[at];
+    for (std::size_t k = 0; k < pieceCount_; ++k) {
+      incoming[at] += pieces_[k].shardFirst[at + 1] - pieces_[k].shardFirst[at];
+    }
     candidates += incoming[at];
     const bool grows = states_.WithShard(s, [&](const auto& set) { return set.NeedsRoom(incoming[at]); });
     order[grows ? growing++ : --staying] = s;
@@ -434,7 +447,10 @@ void TSearch::Admit() {
   for (std::size_t k = 0; k < pieceCount_; ++k) {
     TPiece& piece = pieces_[k];
     piece.nextFirst = states, piece.startFirst = paths;
-    for (std::size_t s = 0; s < StateShards; ++s) states += admitted_[s * pieceCount_ + k].states, paths += admitted_[s * pieceCount_ + k].paths;
+    for (std::size_t s = 0; s < StateShards; ++s) {
+      states += admitted_[s * pieceCount_ + k].states;
+      paths += admitted_[s * pieceCount_ + k].paths;
+    }
   }
   if (paths > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the search started more paths than it can number");
   stored_ += states - firstStates;
@@ -537,8 +553,8 @@ std::vector<TPlanPress> TSearch::PlanOf(const TWin& win) const {
 }
 
 std::size_t TSearch::Bytes() const {
-  return states_.Bytes() + parents_.Bytes() + flipSets_.Bytes() + chances_.heads.Bytes() + nextChances_.heads.Bytes() + front_.Bytes() +
-         next_.Bytes();
+  return states_.Bytes() + parents_.Bytes() + flipSets_.Bytes() + chances_.heads.Bytes() + nextChances_.heads.Bytes() +
+         front_.Bytes() + next_.Bytes();
 }
 
 // Tells the caller how far the search has come, at most a few times a second

@@ -34,7 +34,8 @@ void ByRows(TWorkers& workers, int low, int high, const std::function<void(int, 
 
 }  // namespace
 
-TStageModel::TStageModel(const TGameRecord& start, int threads) : start_(CopyOfBodies(start)), planets_(LivePlanets(start)) {
+TStageModel::TStageModel(const TGameRecord& start, int threads)
+    : start_(CopyOfBodies(start)), planets_(LivePlanets(start)) {
   for (int i = 0; i < planets_; ++i) startMask_ |= std::uint32_t{start.Planets[i].Attract & 1u} << i;
   TWorkers workers(std::max(threads, 1));
   AskPulls(start, workers);

@@ -109,7 +109,9 @@ class TStageModel {
   TStep Step(int x, int y, std::uint32_t mask) const;
 
  private:
-  std::size_t RowAt(int x, int y) const { return (static_cast<std::size_t>(y - PlayLow) * PlaySpan + (x - PlayLow)) * RowSize(); }
+  std::size_t RowAt(int x, int y) const {
+    return (static_cast<std::size_t>(y - PlayLow) * PlaySpan + (x - PlayLow)) * RowSize();
+  }
 
   static constexpr int ArrivalLow = PlayLow - MaxStep;
   static constexpr int ArrivalSpan = PlaySpan + 2 * MaxStep;

@@ -18,12 +18,18 @@ namespace {
 
 // What follows a replay that ends as it did; raises std::runtime_error when
 // it does not end with a stage cleared before the last.
-TStageStart StartFrom(const TReplay& prefix, std::int32_t state, std::int32_t stageIndex, const std::vector<std::string>& errorBoxes) {
-  if (!errorBoxes.empty()) throw std::runtime_error("the replay before the stage shows an error box: " + errorBoxes.front());
-  if (state != gsComplete) {
-    throw std::runtime_error("the replay before the stage ends in " + StateName(state) + ", not with a cleared stage (gsComplete)");
+TStageStart StartFrom(const TReplay& prefix, std::int32_t state, std::int32_t stageIndex,
+                      const std::vector<std::string>& errorBoxes) {
+  if (!errorBoxes.empty()) {
+    throw std::runtime_error("the replay before the stage shows an error box: " + errorBoxes.front());
   }
-  if (stageIndex >= LastStageIndex) throw std::runtime_error("the replay before the stage ends with the last stage cleared");
+  if (state != gsComplete) {
+    throw std::runtime_error("the replay before the stage ends in " + StateName(state) +
+                             ", not with a cleared stage (gsComplete)");
+  }
+  if (stageIndex >= LastStageIndex) {
+    throw std::runtime_error("the replay before the stage ends with the last stage cleared");
+  }
   TStageStart start;
   start.prefix = prefix;
   start.prefix.expectState.reset(), start.prefix.expectStage.reset(), start.prefix.expectBall.reset();
@@ -89,8 +95,9 @@ std::exception_ptr TPrefixPlay::Failure() const {
     const TStageStart start = StartFrom(prefix_, outcome_.state, outcome_.stageIndex, outcome_.errorBoxes);
     const std::optional<std::int32_t> expected = StageClearedBy(prefix_);
     if (expected && *expected + 1 != start.stageIndex) {
-      throw std::runtime_error("the replay before the stage clears stage index " + std::to_string(start.stageIndex - 1) + ", not " +
-                               std::to_string(*expected) + " as it expects");
+      throw std::runtime_error("the replay before the stage clears stage index " +
+                               std::to_string(start.stageIndex - 1) + ", not " + std::to_string(*expected) +
+                               " as it expects");
     }
   } catch (...) {
     return std::current_exception();
@@ -111,7 +118,8 @@ TStageStart TPrefixPlay::Start() {
 
 std::string TPrefixPlay::Check(const TReplay& replay) {
   Start();
-  const std::vector<TReplayPress> rest(replay.presses.begin() + static_cast<std::ptrdiff_t>(prefix_.presses.size()), replay.presses.end());
+  const std::vector<TReplayPress> rest(replay.presses.begin() + static_cast<std::ptrdiff_t>(prefix_.presses.size()),
+                                       replay.presses.end());
   return Differences(replay, run_->Play(rest, replay.frames));
 }
 

@@ -104,7 +104,8 @@ class TStateShard {
   using TValue = TSlot;
 
   TStateShard(const TStateCode& code, int shard)
-      : waitBits_(code.WaitBits()), remainderBits_(code.RemainderBits()),
+      : waitBits_(code.WaitBits()),
+        remainderBits_(code.RemainderBits()),
         stagger_(static_cast<double>(shard) / StateShards) {
     Allocate(0, InitialSpare);
   }
@@ -143,7 +144,8 @@ class TStateShard {
 
   TSlot WaitMask() const { return static_cast<TSlot>((TSlot{1} << waitBits_) - 1); }
   std::size_t Home(TSlot value) const {
-    const std::uint64_t remainder = (static_cast<std::uint64_t>(value) >> waitBits_) & ((std::uint64_t{1} << remainderBits_) - 1);
+    const std::uint64_t remainder =
+        (static_cast<std::uint64_t>(value) >> waitBits_) & ((std::uint64_t{1} << remainderBits_) - 1);
     return static_cast<std::size_t>((remainder * capacity_) >> remainderBits_);
   }
   // The first slot from low's home on that holds low or more, or is empty.
@@ -168,11 +170,15 @@ class TStateShard {
     return true;
   }
 
-  static bool Fits(std::uint64_t values, std::size_t capacity) { return static_cast<double>(values) <= MostFull * static_cast<double>(capacity); }
+  static bool Fits(std::uint64_t values, std::size_t capacity) {
+    return static_cast<double>(values) <= MostFull * static_cast<double>(capacity);
+  }
   // Small tables take several steps at once: each new table is a call to the
   // system.
   int Step() const { return capacity_ * sizeof(TSlot) < (std::size_t{256} << 10) ? 3 : 1; }
-  std::size_t CapacityAt(int level) const { return static_cast<std::size_t>(std::ceil(InitialSlots * std::pow(Growth, level + stagger_))); }
+  std::size_t CapacityAt(int level) const {
+    return static_cast<std::size_t>(std::ceil(InitialSlots * std::pow(Growth, level + stagger_)));
+  }
 
   // An empty table at this level with this many spare slots, and the zero
   // after them; every slot of it will be used.
@@ -244,15 +250,20 @@ class TStateSet {
 
   bool Insert(std::uint64_t key) {
     const TStatePlace place = code_.PlaceOf(key);
-    return WithShard(place.shard, [&](auto& shard) { return shard.Insert(static_cast<ValueOf<decltype(shard)>>(place.value)); });
+    return WithShard(place.shard,
+                     [&](auto& shard) { return shard.Insert(static_cast<ValueOf<decltype(shard)>>(place.value)); });
   }
   bool InsertUnlessWaitedLess(std::uint64_t key) {
     const TStatePlace place = code_.PlaceOf(key);
-    return WithShard(place.shard, [&](auto& shard) { return shard.InsertUnlessWaitedLess(static_cast<ValueOf<decltype(shard)>>(place.value)); });
+    return WithShard(place.shard, [&](auto& shard) {
+      return shard.InsertUnlessWaitedLess(static_cast<ValueOf<decltype(shard)>>(place.value));
+    });
   }
   bool Contains(std::uint64_t key) const {
     const TStatePlace place = code_.PlaceOf(key);
-    return WithShard(place.shard, [&](const auto& shard) { return shard.Contains(static_cast<ValueOf<decltype(shard)>>(place.value)); });
+    return WithShard(place.shard, [&](const auto& shard) {
+      return shard.Contains(static_cast<ValueOf<decltype(shard)>>(place.value));
+    });
   }
 
   std::uint64_t Size() const {
