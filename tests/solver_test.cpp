@@ -89,29 +89,48 @@ TArrival ArrivalOfState(std::int32_t state) {
 }
 
 // Every position in play, each with its own mix of Attract bits: the model's
-// step is StepBall's, to the pixel and to the state it ends in, whether one
-// thread asked the game or three shared the rows.
+// step is StepBall's, to the pixel and to the state it ends in.
 TEST(StageModel, StepsAsTheGameDoes) {
   for (const auto& [name, start] : ModelStages()) {
-    for (const int threads : {1, 3}) {
-      const TStageModel model(start, threads);
-      TGameRecord game = CopyOfBodies(start);
-      int mismatches = 0;
-      for (int y = PlayLow; y <= PlayHigh && mismatches < 5; ++y) {
-        for (int x = PlayLow; x <= PlayHigh && mismatches < 5; ++x) {
-          const std::uint32_t mask = static_cast<std::uint32_t>((x * 7919 + y * 104729) * 2654435761u) >> 12;
-          for (int i = 0; i < model.PlanetCount(); ++i) {
-            game.Planets[i].Attract = static_cast<std::uint8_t>((start.Planets[i].Attract & ~1u) | (mask >> i & 1u));
-          }
-          game.Ball.X = x, game.Ball.Y = y, game.State = gsPlay;
-          StepBall(game, FieldWidth, FieldHeight);
-          const TStageModel::TStep step = model.Step(x, y, mask & ((1u << model.PlanetCount()) - 1));
-          if (step.x != game.Ball.X || step.y != game.Ball.Y || step.arrival != ArrivalOfState(game.State)) {
-            ++mismatches;
-            ADD_FAILURE() << name << ", " << threads << " threads: from (" << x << ", " << y << ") mask " << mask
-                          << " the model goes to (" << step.x << ", " << step.y << "), the game to (" << game.Ball.X
-                          << ", " << game.Ball.Y << ") in " << StateName(game.State);
-          }
+    const TStageModel model(start);
+    TGameRecord game = CopyOfBodies(start);
+    int mismatches = 0;
+    for (int y = PlayLow; y <= PlayHigh && mismatches < 5; ++y) {
+      for (int x = PlayLow; x <= PlayHigh && mismatches < 5; ++x) {
+        const std::uint32_t mask = static_cast<std::uint32_t>((x * 7919 + y * 104729) * 2654435761u) >> 12;
+        for (int i = 0; i < model.PlanetCount(); ++i) {
+          game.Planets[i].Attract = static_cast<std::uint8_t>((start.Planets[i].Attract & ~1u) | (mask >> i & 1u));
+        }
+        game.Ball.X = x, game.Ball.Y = y, game.State = gsPlay;
+        StepBall(game, FieldWidth, FieldHeight);
+        const TStageModel::TStep step = model.Step(x, y, mask & ((1u << model.PlanetCount()) - 1));
+        if (step.x != game.Ball.X || step.y != game.Ball.Y || step.arrival != ArrivalOfState(game.State)) {
+          ++mismatches;
+          ADD_FAILURE() << name << ": from (" << x << ", " << y << ") mask " << mask << " the model goes to (" << step.x
+                        << ", " << step.y << "), the game to (" << game.Ball.X << ", " << game.Ball.Y << ") in "
+                        << StateName(game.State);
+        }
+      }
+    }
+  }
+}
+
+// Made on several threads, a band of rows each, the model holds at every
+// position the pulls and arrivals it holds when one thread makes it (five
+// threads make twenty bands, where one makes four).
+TEST(StageModel, IsTheSameOnAnyNumberOfThreads) {
+  for (const auto& [name, start] : ModelStages()) {
+    const TStageModel alone(start), shared(start, 5);
+    int mismatches = 0;
+    for (int y = PlayLow - MaxStep; y <= PlayHigh + MaxStep && mismatches < 5; ++y) {
+      for (int x = PlayLow - MaxStep; x <= PlayHigh + MaxStep && mismatches < 5; ++x) {
+        bool same = shared.ArrivalAt(x, y) == alone.ArrivalAt(x, y);
+        if (x >= PlayLow && x <= PlayHigh && y >= PlayLow && y <= PlayHigh) {
+          same = same && std::equal(alone.PullsAt(x, y), alone.PullsAt(x, y) + alone.RowSize(), shared.PullsAt(x, y));
+        }
+        if (!same) {
+          ADD_FAILURE() << name << ": made on five threads, the model differs at (" << x << ", " << y << ")";
+          ++mismatches;
         }
       }
     }
