@@ -114,6 +114,13 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   impl_->shown = false;
   impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
                         description.top);
+  if (impl_->presenter.Scale() > 1) {
+    // The scaled place is the outer corner's too, where the system places
+    // windows by their client area (Windows).
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(impl_->window, &x, &y);
+    PlaceOuterCorner(impl_->window, x, y);
+  }
   impl_->input.Start(impl_->window, impl_->presenter.Scale());
   // What the window manager offers (minimise and close) and both icons.
   if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
@@ -130,12 +137,15 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
 TSize TSdlBackend::OuterSize() {
   TSize size;
   if (impl_->window == nullptr) return size;
-  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) return *outer;
-  SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
-    size.cx += left + right;
-    size.cy += top + bottom;
+  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) {
+    size = *outer;
+  } else {
+    SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
+      size.cx += left + right;
+      size.cy += top + bottom;
+    }
   }
   // In the game's pixels: a scaled window is the same window to the game.
   const int scale = impl_->presenter.Scale();

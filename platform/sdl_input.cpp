@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "platform/sdl_input_x11.h"
@@ -207,7 +206,7 @@ void TSdlInput::Wait() {
 }
 
 void TSdlInput::PauseUntil(std::chrono::steady_clock::time_point end) {
-  std::this_thread::sleep_until(end);
+  SleepUntil(end);
   TakeDelivered();
 }
 

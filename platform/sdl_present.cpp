@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sdl_system.h"
+
 namespace {
 
 constexpr int kLargestScale = 8;
@@ -44,8 +46,13 @@ double XftDpi(std::string_view resources) {
   return 0;
 }
 
+// The desktop's DPI as the window system gives it: the X resources on X11;
+// on Windows the DPI of the window's monitor, which Windows tells the game
+// unscaled since its manifest declares it DPI-aware.
 int ScaleFromXResources(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(KELVARO_X11)
+#if defined(_WIN32)
+  return DpiScale(MonitorDpi(window));
+#elif defined(SDL_VIDEO_DRIVER_X11) && defined(KELVARO_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 1;
@@ -110,10 +117,13 @@ int DesktopScale(SDL_Window* window) {
   return fromEnvironment != 0 ? fromEnvironment : ScaleFromXResources(window);
 }
 
-int XftDpiScale(std::string_view resources) {
+int DpiScale(double dpi) {
+  if (!std::isfinite(dpi)) return 1;
   // Truncation is the rounding down here: the clamped quotient is 1 to 8.
-  return static_cast<int>(std::clamp(XftDpi(resources) / 96, 1.0, double{kLargestScale}));
+  return static_cast<int>(std::clamp(dpi / 96, 1.0, double{kLargestScale}));
 }
+
+int XftDpiScale(std::string_view resources) { return DpiScale(XftDpi(resources)); }
 
 int FittingScale(int wanted, int clientWidth, int clientHeight, int usableWidth, int usableHeight) {
   int scale = std::clamp(wanted, 1, kLargestScale);

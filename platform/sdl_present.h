@@ -14,8 +14,14 @@ struct SDL_Window;
 
 // The desktop's integer scale factor: GDK_SCALE when it holds a whole
 // number from 1 to 8, else Xft.dpi / 96 rounded down (so 192 or more gives
-// 2 or more), else 1. Reads the X resources of the window's display.
+// 2 or more), else 1. Reads the X resources of the window's display; on
+// Windows, the DPI of the window's monitor takes Xft.dpi's place.
 int DesktopScale(SDL_Window* window);
+
+// The factor a screen of `dpi` dots per inch gives: dpi / 96 rounded
+// down, held to 1 to 8 before it becomes an integer; 1 for a dpi that is
+// not finite. The one rule of XftDpiScale and of the Windows monitor's DPI.
+int DpiScale(double dpi);
 
 // The factor that the desktop's X resource string (xrdb's) asks for with
 // "Xft.dpi:": the dpi / 96 rounded down, held to 1 to 8 before it becomes

@@ -1,11 +1,13 @@
 // What the SDL backend needs from the operating system under it, one file
-// per system (sdl_system_linux.cpp, sdl_system_win32.cpp): the sleep's
-// precision, the video drivers and the screen they show the window on, the
-// window's outer corner and size, and a box for a start that failed. The error box itself is RunErrorBox
+// per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
+// the sleep and its precision, the video drivers and the screen they show the
+// window on, the window's outer corner and size, and a box for a start that
+// failed. The error box itself is RunErrorBox
 // (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
-// sdl_backend.cpp includes this.
+// sdl_backend.cpp includes this, and sdl_present.cpp for MonitorDpi.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,12 @@ struct SDL_Window;
 void BeginPreciseSleep();
 void EndPreciseSleep();
 
+// Called by the frame's pause (TSdlInput::PauseUntil): blocks the GUI thread
+// until `end`. On a desktop the thread sleeps; on a page the program hands
+// the page back to the browser for the whole time, so it idles and its
+// presses and drops come in meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point end);
+
 // Called right after the hidden window is created: puts the window's outer
 // top-left corner (frame included) at (left, top) on the screen.
 void PlaceOuterCorner(SDL_Window* window, int left, int top);
@@ -26,6 +34,10 @@ void PlaceOuterCorner(SDL_Window* window, int left, int top);
 // The window's outer size, frame and title bar included, where the system
 // tells it without SDL's help; nullopt leaves it to SDL.
 std::optional<TSize> SystemOuterSize(SDL_Window* window);
+
+// Windows only (sdl_present.cpp asks on Windows alone): the DPI of the
+// monitor the window is on, as Windows tells it to a DPI-aware program.
+double MonitorDpi(SDL_Window* window);
 
 // The SDL video drivers that show a window on this system, in the order to
 // try them, when SDL_VIDEODRIVER names none.

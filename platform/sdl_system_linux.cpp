@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/sdl_system.h"
 
@@ -16,6 +17,8 @@
 void BeginPreciseSleep() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void EndPreciseSleep() {}
+
+void SleepUntil(std::chrono::steady_clock::time_point end) { std::this_thread::sleep_until(end); }
 
 // SDL places an X11 window by its frame's corner under a window manager.
 void PlaceOuterCorner(SDL_Window*, int, int) {}

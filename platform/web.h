@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sdl_backend.h"
 
@@ -22,7 +23,8 @@ class TWebBackend : public TSdlBackend {
   void ShowWindow() override;
   // A restart asked for by the page (after a drop) ends the run with a quit.
   bool PollEvent(TPlatformEvent& event) override;
-  // Tells the page that the first frame is on the canvas.
+  // Puts the box on the canvas when it shows something new there, and tells
+  // the page when the first frame is on the canvas.
   void Present(const TBitmap& client, const TRect& box) override;
   // Every frame begins with the one sleep: the page learns the frame count
   // here, before the frame's pause, so a press it makes now comes between
@@ -37,6 +39,13 @@ class TWebBackend : public TSdlBackend {
   bool ShowModalBox(const std::string& caption, const std::string& text) override;
 
  private:
+  // The part of a present's box to put on the canvas: none when the canvas
+  // shows it already or the page is hidden.
+  TRect BoxToShow(const TBitmap& client, const TRect& box);
+  bool NoteShown(const TBitmap& client, const TRect& box);
+
   int framesBegun_ = 0;
   bool firstFrameShown_ = false;
+  std::vector<TColor> shown_;  // what the canvas shows, row by row
+  int shownWidth_ = -1, shownHeight_ = -1;
 };

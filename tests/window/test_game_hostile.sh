@@ -248,6 +248,9 @@ write_bmp "$SCRATCH/probe.bmp" 449 449 "x" "y" "x ^ y"
 start_program probe "$probe" "$SCRATCH/probe.bmp" "$SCRATCH/probe.frames"
 wid=$(wait_window Kelvaro)
 move_pointer "$wid" 225 225
+# The window can appear before the probe's first frame has written its count.
+_frames_counted() { [ -s "$SCRATCH/probe.frames" ]; }
+wait_until 10 _frames_counted || fail "the probe counted no frame"
 frames_before=$(cat "$SCRATCH/probe.frames")
 sent=$(flood_clicks 5000 4)
 frames_during=$(($(cat "$SCRATCH/probe.frames") - frames_before))

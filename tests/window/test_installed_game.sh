@@ -20,7 +20,7 @@ usr=$root/usr
 for file in bin/kelvaro libexec/kelvaro/Kelvaro share/kelvaro/Bk.bmp share/kelvaro/St2.txt \
   share/kelvaro/St11.txt share/applications/kelvaro.desktop \
   share/metainfo/example.quillmoor.kelvaro.metainfo.xml share/man/man6/kelvaro.6 \
-  share/doc/kelvaro/LICENSE; do
+  share/doc/kelvaro/LICENSE share/doc/kelvaro/licences.txt; do
   [ -f "$usr/$file" ] || fail "the install lacks /usr/$file"
 done
 for size in 16 32 48 64 128 256; do
@@ -62,6 +62,10 @@ title=$(reference title "$usr/share/kelvaro" 'frames 3')
 start_program installed env -C "$SCRATCH/home" "$SCRATCH/kelvaro-link"
 wid=$(wait_window Kelvaro)
 wait_picture "$wid" "$title" "the title screen of the installed game" >/dev/null
+# A dock matches the window to the desktop entry by the class of WM_CLASS.
+class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+assert_eq "$class" "$(sed -n 's/^StartupWMClass=//p' "$usr/share/applications/kelvaro.desktop")" \
+  "the window's class against the desktop entry's StartupWMClass"
 [ -z "$(ls -A "$SCRATCH/home")" ] || fail "the game wrote into the folder it was started from"
 stop_program "$PROGRAM_PID"
 pass "the installed game starts from any folder on the title screen"
