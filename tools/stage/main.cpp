@@ -28,9 +28,9 @@ const char* const Usage =
     "       kelvaro-stage preview FILE [--replay R] [--stage N] -o OUT.png\n"
     "       kelvaro-stage rate [FILE] [--after PREFIX.replay] [--gap N] [--max-frames N]\n"
     "                      [--max-states N] [--max-presses N] [--shift N] [--max-moves N]\n"
-    "                      [--samples N] [--seed N] [--fewest yes|no] [--from R.replay]\n"
-    "                      [--threads N] [--data DIR] [-o OUT.replay]\n"
-    "       kelvaro-stage curve PERCENT... -o OUT.png\n"
+    "                      [--jitter J[,J...]] [--samples N] [--seed N] [--fewest yes|no]\n"
+    "                      [--from R.replay] [--threads N] [--data DIR] [-o OUT.replay]\n"
+    "       kelvaro-stage curve J:PERCENT,PERCENT,... [J:PERCENT,...] -o OUT.png\n"
     "\n"
     "dump     the stage file as text, its oddities as comments\n"
     "build    the text back to a 592-byte stage file\n"
@@ -41,11 +41,13 @@ const char* const Usage =
     "finish   the replay after the last stage, on to the closing screen\n"
     "preview  the stage as the game draws it, with the ball's path of a replay\n"
     "rate     the most forgiving plan found, as a replay like solve's: its chance of clearing\n"
-    "         when each press lands on its frame or one frame early or late (exact, or from\n"
-    "         --samples seeded draws with its error bar), and each press's window; the search\n"
-    "         starts from the fewest-press plan and the plan --from names (a solve or rate replay);\n"
-    "         --threads as for solve\n"
-    "curve    the difficulty curve, the chance of clearing stage 1, 2, ... as a PNG plot\n";
+    "         when each press lands on its frame or up to --jitter J frames early or late (1, a\n"
+    "         practised hand; 2, a novice's; 2,1 ranks plans by 2 and then by 1 and gives both),\n"
+    "         exact or from --samples seeded draws with its error bar, and each press's window;\n"
+    "         the search starts from the fewest-press plan and the plan --from names (a solve or\n"
+    "         rate replay); --threads as for solve\n"
+    "curve    the difficulty curves as a PNG plot: for each hand the chance of clearing\n"
+    "         stage 1, 2, ... when presses land up to J frames off (2:100,90,... 1:100,96,...)\n";
 
 }  // namespace
 
@@ -83,8 +85,9 @@ int main(int argc, char** argv) {
     }
     if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
     if (command == "rate") {
-      return Rate(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
-                                        "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
+      return Rate(TArgs(argc, argv, 2,
+                        {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
+                         "--jitter", "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
     }
     if (command == "curve") return Curve(TArgs(argc, argv, 2, {"-o"}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));
