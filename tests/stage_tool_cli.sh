@@ -147,6 +147,14 @@ for bad in 0 11 2,2 x 2, ""; do
   said "--jitter takes frames from 1 to 10, or several apart by commas" err
 done
 
+# A link's part after '#' for two stages; none for no stage or twelve.
+expect 0 "$tool" link "$data/St2.txt" "$data/St3.txt"
+grep -qE '^kelvaro1\.[A-Za-z0-9_-]+$' out || fail "link wrote $(cat out)"
+expect 1 "$tool" link
+said "link takes 1 to 11 stage files" err
+expect 1 "$tool" link "$data/St2.txt" short.txt
+said "I/O error 100" err
+
 # The difficulty curves: a PNG of the chances given, nothing for bad ones.
 expect 0 "$tool" curve 2:100,85,61.5 1:100,92.5,80 -o curve.png
 [ "$(head -c 8 curve.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "curve.png is not a PNG"
