@@ -106,8 +106,9 @@ class TBigArray {
   }
   // Makes every page now. MADV_POPULATE_WRITE (Linux 5.14) makes them in
   // one call, huge pages included; elsewhere a write to each small page
-  // (the pages are zero already).
+  // (the pages are zero already). WebAssembly's memory is there already.
   void Touch() {
+    if constexpr (!HugePagesExist) return;
 #ifdef MADV_POPULATE_WRITE
     if (madvise(data_, bytes_, MADV_POPULATE_WRITE) == 0) return;
 #endif
