@@ -67,9 +67,9 @@ void TStageModel::AskPulls(const TGameRecord& start, TWorkers& workers) {
           term(i, 0, x, y, dx0, dy0);
           term(i, 1, x, y, dx1, dy1);
           baseX += dx0, baseY += dy0;
-          row[1 + i] = static_cast<std::uint16_t>((dx1 - dx0 + 6) | (dy1 - dy0 + 6) << 8);
+          row[1 + i] = static_cast<std::uint16_t>((dx1 - dx0 + FlipOffset) | (dy1 - dy0 + FlipOffset) << 8);
         }
-        row[0] = static_cast<std::uint16_t>((baseX + 128) | (baseY + 128) << 8);
+        row[0] = static_cast<std::uint16_t>((baseX + BaseOffset) | (baseY + BaseOffset) << 8);
       }
     }
   });

@@ -32,15 +32,19 @@ constexpr int PlaySpan = PlayHigh - PlayLow + 1;
 constexpr int MaxStep = PullStrength * PlanetSlots;
 
 // The pulls at one position, packed for summing many planets at once: entry
-// 0 is the sum of every planet's term with its Attract bit 0, as (dx + 128) |
-// (dy + 128) << 8; entry 1 + i is what setting planet i's bit adds to that, as
-// (dx + 6) | (dy + 6) << 8. Twenty of those offset bytes stay below 256, so a
-// plain integer sum of entries keeps x and y apart.
+// 0 is the sum of every planet's term with its Attract bit 0, as
+// (dx + BaseOffset) | (dy + BaseOffset) << 8; entry 1 + i is what setting
+// planet i's bit adds to that, as (dx + FlipOffset) | (dy + FlipOffset) << 8.
+// Twenty of those offset bytes stay below 256, so a plain integer sum of
+// entries keeps x and y apart.
 using TPullRow = const std::uint16_t*;
-// The offsets 6 and 128 are written for the pull strength: a flip adds
-// -2 to 2 times it, and all twenty terms -MaxStep to MaxStep.
-static_assert(2 * PullStrength == 6 && PlanetSlots * 2 * 6 < 256, "a flip's entry is offset by 6, twenty in a byte");
-static_assert(MaxStep < 128 && 128 + MaxStep < 256, "the summed terms are offset by 128 within a byte");
+// A flip turns a term of -PullStrength to PullStrength into its negative, so
+// it adds -FlipOffset to FlipOffset; the sum of all the terms lies within
+// -MaxStep to MaxStep.
+constexpr int FlipOffset = 2 * PullStrength;
+constexpr int BaseOffset = 128;
+static_assert(PlanetSlots * 2 * FlipOffset < 256, "twenty flips' offset entries sum within a byte");
+static_assert(MaxStep < BaseOffset && BaseOffset + MaxStep < 256, "the summed terms' offset entry fits a byte");
 
 // The entries of the planets whose bits are set, summed, and their number.
 struct TPullSum {
@@ -68,8 +72,12 @@ inline TPullSum FlipPulls(TPullRow row, TPullSum sum, std::uint32_t mask, std::u
 }
 
 // The ball's displacement for the summed entries.
-inline int PullX(TPullRow row, TPullSum sum) { return (row[0] & 0xFF) - 128 + static_cast<int>(sum.packed & 0xFF) - 6 * sum.count; }
-inline int PullY(TPullRow row, TPullSum sum) { return (row[0] >> 8) - 128 + static_cast<int>((sum.packed >> 8) & 0xFF) - 6 * sum.count; }
+inline int PullX(TPullRow row, TPullSum sum) {
+  return (row[0] & 0xFF) - BaseOffset + static_cast<int>(sum.packed & 0xFF) - FlipOffset * sum.count;
+}
+inline int PullY(TPullRow row, TPullSum sum) {
+  return (row[0] >> 8) - BaseOffset + static_cast<int>((sum.packed >> 8) & 0xFF) - FlipOffset * sum.count;
+}
 
 enum class TArrival : std::uint8_t { InPlay, Crash, Goal };
 
