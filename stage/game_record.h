@@ -30,9 +30,18 @@ constexpr std::int32_t gsComplete = 4;
 constexpr std::int32_t gsAllClear = 5;
 
 constexpr int PlanetSlots = 20;     // a stage has at most 20 planets
-constexpr int StageSlots = 12;      // eleven stage files and the empty entry after them
 constexpr int CountdownFrames = 30;  // frames of "Ready?" before the ball moves
-constexpr int LastStageIndex = 10;
+
+// The file of each stage, in playing order, and the empty entry after the
+// last: the one list of the game's stage files. The stage tool prints it
+// (kelvaro-stage names) for the scripts, the tests and the page.
+inline constexpr std::array StageFileNames = {
+    "St2.txt", "St3.txt",  "St4.txt",  "St5.txt",  "St6.txt",  "St7.txt",
+    "St8.txt", "St13.txt", "St12.txt", "St10.txt", "St11.txt", ""};
+constexpr int StageSlots = static_cast<int>(StageFileNames.size());
+constexpr int LastStageIndex = StageSlots - 2;  // the last stage with a file
+static_assert(LastStageIndex >= 0 && StageFileNames.back()[0] == '\0',
+              "at least one stage file, and the empty entry after the last");
 
 // The fields of the main form that hold the game, all but the back buffer:
 // plain values, so a copy of the game (a solver's or a preview's) is one

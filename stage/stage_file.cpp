@@ -5,10 +5,6 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 
-const std::array<const char*, StageSlots> StageFileNames = {
-    "St2.txt", "St3.txt", "St4.txt",  "St5.txt",  "St6.txt",  "St7.txt",
-    "St8.txt", "St13.txt", "St12.txt", "St10.txt", "St11.txt", ""};
-
 void FillStageFiles(TGameRecord& game) {
   for (int i = 0; i < StageSlots - 1; ++i) game.StageFiles[i] = StageFileNames[i];
 }

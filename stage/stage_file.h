@@ -24,8 +24,7 @@ TStageRecord DecodeStageRecord(const TStageBytes& bytes);
 // Writes the record's fields; fill bytes after each Attract are zero.
 TStageBytes EncodeStageRecord(const TStageRecord& record);
 
-// The file of each stage, in playing order; the entry after the last is empty.
-extern const std::array<const char*, StageSlots> StageFileNames;
+// Puts StageFileNames into the record's StageFiles; the form's start-up calls it.
 void FillStageFiles(TGameRecord& game);
 
 // The values a reset gives the bodies. The ball always starts in the

@@ -62,8 +62,8 @@ TEST_F(GameTest, StartUpFillsTheRecordAndLoadsTheFirstStage) {
   EXPECT_EQ(game.State, gsTitle);
   EXPECT_EQ(game.StageIndex, 0);
   EXPECT_EQ(game.StageFiles[0], "St2.txt");
-  EXPECT_EQ(game.StageFiles[10], "St11.txt");
-  EXPECT_EQ(game.StageFiles[11], "");
+  EXPECT_EQ(game.StageFiles[LastStageIndex], StageFileNames[LastStageIndex]);
+  EXPECT_EQ(game.StageFiles[StageSlots - 1], "");
   EXPECT_EQ(game.PlanetHigh, 0);
   EXPECT_EQ(game.Goal, Circle(30, 30, 10));
   EXPECT_EQ(game.Countdown, 0);

@@ -155,6 +155,13 @@ said "link takes 1 to 11 stage files" err
 expect 1 "$tool" link "$data/St2.txt" short.txt
 said "I/O error 100" err
 
+# The game's stage files in playing order: each shipped one once, no empty
+# entry; nothing may follow the command.
+expect 0 "$tool" names
+[ "$(sort out)" == "$(cd "$data" && ls St*.txt | sort)" ] || fail "names gave $(cat out)"
+expect 1 "$tool" names St2.txt
+said "names takes no arguments" err
+
 # The difficulty curves: a PNG of the chances given, nothing for bad ones.
 expect 0 "$tool" curve 2:100,85,61.5 1:100,92.5,80 -o curve.png
 [ "$(head -c 8 curve.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "curve.png is not a PNG"

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The site's last step, once every file is in it (web/CMakeLists.txt, target
 site): writes index.html from its source with the sizes of the files that the
-page loads itself filled in, for its progress, and puts a gzip and a brotli
+page loads itself filled in, for its progress, and the game's stage files in
+playing order (made by kelvaro-stage-names from the game's list), and puts a gzip and a brotli
 copy beside every file of the site that they make smaller, so a server that
 honours Accept-Encoding (scripts/web's, or a static host's) can send those.
 
-    finish_site.py SOURCE_INDEX_HTML SITE_FOLDER
+    finish_site.py SOURCE_INDEX_HTML SITE_FOLDER STAGE_FILES_JSON
 """
 import gzip
 import json
@@ -16,16 +17,23 @@ import sys
 # The files that the page fetches itself, with progress (see loadGame).
 PAGE_LOADS = ["Kelvaro.js", "Kelvaro.wasm", "Kelvaro.data"]
 MARKER = "{/*site-files*/}"
+STAGE_MARKER = "[/*stage-files*/]"
 
 
-def write_index(source, site):
+def write_index(source, site, stage_files):
     with open(source, encoding="utf-8") as f:
         page = f.read()
-    if page.count(MARKER) != 1:
-        sys.exit(f"finish_site: {source} must hold {MARKER} once")
+    for marker in (MARKER, STAGE_MARKER):
+        if page.count(marker) != 1:
+            sys.exit(f"finish_site: {source} must hold {marker} once")
     sizes = {name: os.path.getsize(os.path.join(site, name)) for name in PAGE_LOADS}
+    with open(stage_files, encoding="utf-8") as f:
+        stages = json.load(f)
+    if not stages or not all(isinstance(name, str) and name for name in stages):
+        sys.exit(f"finish_site: {stage_files} is not a list of stage file names")
+    page = page.replace(MARKER, json.dumps(sizes)).replace(STAGE_MARKER, json.dumps(stages))
     with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as f:
-        f.write(page.replace(MARKER, json.dumps(sizes)))
+        f.write(page)
 
 
 def compress(path):
@@ -44,10 +52,10 @@ def compress(path):
 
 
 def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: finish_site.py SOURCE_INDEX_HTML SITE_FOLDER")
-    source, site = sys.argv[1:]
-    write_index(source, site)
+    if len(sys.argv) != 4:
+        sys.exit("usage: finish_site.py SOURCE_INDEX_HTML SITE_FOLDER STAGE_FILES_JSON")
+    source, site, stage_files = sys.argv[1:]
+    write_index(source, site, stage_files)
     for folder, _, names in os.walk(site):
         for name in names:
             if not name.endswith((".gz", ".br")):

@@ -28,8 +28,7 @@ if not folders:
     fail("the zip holds no folder")
 game_folder = folders[0]
 
-expected = ["Bk.bmp", "LICENSE.txt", "README.txt", "St10.txt", "St11.txt", "St12.txt", "St13.txt", "St2.txt",
-            "St3.txt", "St4.txt", "St5.txt", "St6.txt", "St7.txt", "St8.txt", "Kelvaro.exe"]
+expected = ["Bk.bmp", "LICENSE.txt", "README.txt", "Kelvaro.exe"] + [name + ".txt" for name in game.stage_files()]
 assert_eq(sorted(entry.name for entry in game_folder.iterdir()), sorted(expected), "the zip's files")
 windows_own = re.compile(r"DLL Name: (kernel32|user32|gdi32|winmm|imm32|ole32|oleaut32|version|advapi32|setupapi|"
                          r"shell32|msvcrt|cfgmgr32|ws2_32)\.dll", re.I)

@@ -111,5 +111,6 @@ int Preview(const TArgs& args);
 int Rate(const TArgs& args);
 int Curve(const TArgs& args);
 int Link(const TArgs& args);
+int Names(const TArgs& args);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "stage/game_record.h"
 #include "tools/stage/cli.h"
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_link.h"
@@ -34,6 +35,7 @@ const char* const Usage =
     "                      [--from R.replay] [--threads N] [--data DIR] [-o OUT.replay]\n"
     "       kelvaro-stage curve J:PERCENT,PERCENT,... [J:PERCENT,...] -o OUT.png\n"
     "       kelvaro-stage link FILE...\n"
+    "       kelvaro-stage names\n"
     "\n"
     "dump     the stage file as text, its oddities as comments\n"
     "build    the text back to a 592-byte stage file\n"
@@ -52,7 +54,8 @@ const char* const Usage =
     "curve    the difficulty curves as a PNG plot: for each hand the chance of clearing\n"
     "         stage 1, 2, ... when presses land up to J frames off (2:100,90,... 1:100,96,...)\n"
     "link     what follows '#' in a link to the page that plays these stage files as its\n"
-    "         stages 1, 2, ... (at most 11); nothing is uploaded, the link holds them\n";
+    "         stages 1, 2, ... (at most 11); nothing is uploaded, the link holds them\n"
+    "names    the game's stage files in playing order, one a line\n";
 
 }  // namespace
 
@@ -86,6 +89,14 @@ int cli::Link(const TArgs& args) {
   return 0;
 }
 
+// The scripts, the window tests and the page's build ask for the list here
+// instead of typing it again.
+int cli::Names(const TArgs& args) {
+  if (!args.words.empty()) throw TUsageError("names takes no arguments");
+  for (int i = 0; i <= LastStageIndex; ++i) std::cout << StageFileNames[i] << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(Usage, argc < 2 ? stderr : stdout);
@@ -106,6 +117,7 @@ int main(int argc, char** argv) {
     }
     if (command == "curve") return Curve(TArgs(argc, argv, 2, {"-o"}));
     if (command == "link") return Link(TArgs(argc, argv, 2, {}));
+    if (command == "names") return Names(TArgs(argc, argv, 2, {}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));
     throw TUsageError("unknown command '" + command + "'");
   } catch (const TUsageError& error) {

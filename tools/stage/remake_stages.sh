@@ -18,7 +18,9 @@ build=${1:-$root/build}
 tool=$build/tools/stage/kelvaro-stage
 [ -x "$tool" ] || { echo "no $tool: build the kelvaro-stage target first" >&2; exit 1; }
 
-names=(St2 St3 St4 St5 St6 St7 St8 St13 St12 St10 St11)
+# The stage files in playing order, as the game has them, without .txt.
+mapfile -t names < <("$tool" names)
+names=("${names[@]%.txt}")
 replays=$root/tests/replays/stages
 docs=$root/docs/stages
 mkdir -p "$replays" "$docs"

@@ -3,6 +3,7 @@ files made here (a background whose every pixel differs, stage records,
 font configurations) and exact comparisons of the window with pictures
 the game composes on the headless backend (window_reference)."""
 import concurrent.futures
+import functools
 import os
 from pathlib import Path
 
@@ -134,7 +135,12 @@ class BoxReference:
 # at the origin touches at once (14 < 15 + k), and one planet in the ball's
 # column, which never pulls: each clears in its first step and each looks
 # different, so every cleared stage shows which file was read.
-ELEVEN_FILES = ["St2", "St3", "St4", "St5", "St6", "St7", "St8", "St13", "St12", "St10", "St11"]
+@functools.lru_cache(maxsize=None)
+def stage_files():
+    """The game's stage files in playing order, without .txt, as the stage
+    tool gives them."""
+    names = core.run([stage_tool(), "names"], "kelvaro-stage names").split()
+    return [name[:-len(".txt")] for name in names]
 
 
 def write_eleven_stages(folder):
@@ -143,7 +149,7 @@ def write_eleven_stages(folder):
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count()) as pool:
         jobs = [pool.submit(write_background, Path(folder) / "Bk.bmp")]
         jobs += [pool.submit(write_stage, Path(folder) / (name + ".txt"), (10, 10, 10 + k),
-                             (0, 100 + 25 * k, 10, k % 2)) for k, name in enumerate(ELEVEN_FILES)]
+                             (0, 100 + 25 * k, 10, k % 2)) for k, name in enumerate(stage_files())]
         for job in jobs:
             job.result()
 
@@ -154,11 +160,13 @@ def eleven_references(folder):
     playfield's middle leaves each screen."""
     mx, my = LAYOUT.field.width // 2, LAYOUT.field.height // 2
     requests, presses = {}, "press 0 %d %d" % (mx, my)
-    for k in range(len(ELEVEN_FILES)):
+    stages = len(stage_files())
+    for k in range(stages):
         requests["cleared%d" % k] = (folder, "%s\nframes %d\nexpect state gsComplete\nexpect stage %d" % (
             presses, 40 * k + 35, k))
         presses += "\npress %d %d %d" % (40 * k + 40, mx, my)
-    requests["closing"] = (folder, presses + "\nframes 450\nexpect state gsAllClear\nexpect stage 11")
+    requests["closing"] = (folder, "%s\nframes %d\nexpect state gsAllClear\nexpect stage %d" % (
+        presses, 40 * stages + 10, stages))
     return references(requests)
 
 
@@ -167,7 +175,7 @@ def clear_eleven_stages(wid, made, seconds=10):
     for the next, up to the closing screen (waited for SECONDS); returns the
     snapshot of the closing screen."""
     x11.click(wid, *LAYOUT.middle(), 1)
-    for k, name in enumerate(ELEVEN_FILES):
+    for k, name in enumerate(stage_files()):
         pictures.wait_picture(wid, made["cleared%d" % k].picture, "stage %d cleared (%s.txt)" % (k + 1, name), 15)
         x11.click(wid, *LAYOUT.middle(), 1)
     return pictures.wait_picture(wid, made["closing"].picture, "the closing screen", seconds)
