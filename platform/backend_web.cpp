@@ -15,10 +15,6 @@
 
 namespace {
 
-// The page's files and its script (the program file by the title rule).
-constexpr const char* kProgramFile = "/Kelvaro.js";
-constexpr const char* kProgramLink = "/proc/self/exe";
-
 bool restartRequested = false;
 
 bool PageHidden() {
@@ -48,9 +44,6 @@ TWebBackend::TWebBackend() {
   // box's keys). It listens for keys on the canvas instead, which never has
   // the focus.
   setenv("SDL_EMSCRIPTEN_KEYBOARD_ELEMENT", "#canvas", 1);
-  // The link may be left from an earlier run of this page.
-  unlink(kProgramLink);
-  if (symlink(kProgramFile, kProgramLink) != 0) EM_ASM({ err('Kelvaro: cannot name the program file'); });
   if (chdir(kWebGameFolder) != 0) EM_ASM({ err('Kelvaro: the game folder is missing'); });
 }
 

@@ -1,4 +1,4 @@
-#include "platform/error_box_x11.h"
+#include "platform/error_box_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -15,7 +15,7 @@
 #include "platform/error_box_keys.h"
 #include "platform/sdl_present.h"
 #include "platform/text.h"
-#include "platform/window_hints_x11.h"
+#include "platform/window_hints.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "platform/application.h"
-#include "platform/error_box_x11.h"
+#include "platform/error_box_window.h"
 #include "platform/errors.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_system.h"
 #include "platform/sdl_present.h"
 #include "platform/text.h"
-#include "platform/window_hints_x11.h"
+#include "platform/window_hints.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/sdl_input_x11.h"
+#include "platform/sdl_input_hooks.h"
 #include "platform/sdl_present.h"
 #include "platform/sdl_system.h"
 

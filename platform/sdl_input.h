@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "input_queue.h"
-#include "sdl_input_x11.h"
+#include "sdl_input_hooks.h"
 
 union SDL_Event;
 struct SDL_MouseButtonEvent;

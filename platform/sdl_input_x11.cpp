@@ -1,4 +1,4 @@
-#include "platform/sdl_input_x11.h"
+#include "platform/sdl_input_hooks.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,7 +1,7 @@
 // The SDL backend's Windows side: a 1 ms timer for the frame's pause, the
 // window's outer corner and size from Windows itself, the monitor's DPI for
-// the scale factor, and Windows' own error box with its stop icon, in place
-// of the box that Linux draws itself.
+// the scale factor, and Windows' own error box (error_box_win32.cpp) for a
+// start that failed.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
@@ -15,11 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/error_box_x11.h"
+#include "platform/error_box_window.h"
 #include "platform/sdl_system.h"
-#include "platform/wide_text_win32.h"
-
-namespace {
+#include "platform/window_handle_win32.h"
 
 HWND WindowHandle(SDL_Window* window) {
   if (window == nullptr) return nullptr;
@@ -28,15 +26,6 @@ HWND WindowHandle(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WINDOWS) return nullptr;
   return info.info.win.window;
 }
-
-// Modal to the game's window once it is shown; before that, to the whole
-// program, which has no other window. False when no box could be shown.
-bool ShowStopBox(HWND owner, const std::string& caption, const std::string& text) {
-  const UINT style = MB_OK | MB_ICONSTOP | (owner != nullptr ? MB_APPLMODAL : MB_TASKMODAL);
-  return MessageBoxW(owner, WideText(text).c_str(), WideText(caption).c_str(), style) != 0;
-}
-
-}  // namespace
 
 // Windows wakes a sleeping thread on its timer's tick, 15.6 ms by default,
 // which would stretch every 50 ms pause to 62.5 ms.
@@ -89,14 +78,9 @@ std::string NoWindowSystemMessage() {
   return std::string("no display: Windows' video driver did not start (") + SDL_GetError() + ")";
 }
 
-void ShowStartFailureBox(const std::string& caption, const std::string& text) { ShowStopBox(nullptr, caption, text); }
-
-// Windows runs the box's own message loop: the game's window takes no input
-// meanwhile, and the owner is repainted by Windows itself as far as it keeps
-// the picture, so the owner's repaint is not needed here. SIGTERM does not exist.
-TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption, const std::string& text) {
-  const HWND parent = owner.shown ? WindowHandle(owner.window) : nullptr;
-  return ShowStopBox(parent, caption, text) ? TErrorBoxEnd::Dismissed : TErrorBoxEnd::NotShown;
+// The box of a program that has no window: modal to the whole program.
+void ShowStartFailureBox(const std::string& caption, const std::string& text) {
+  RunErrorBox(TErrorBoxOwner{}, caption, text);
 }
 
 // The C runtime's signals: SIGINT comes from a console's Ctrl+C, SIGTERM

@@ -1,6 +1,6 @@
 // Where there is no X11 there are no X11 hints: the backend falls back to
 // SDL's own window icon.
-#include "platform/window_hints_x11.h"
+#include "platform/window_hints.h"
 
 bool IsX11Window(SDL_Window*) { return false; }
 bool SetGameWindowHints(SDL_Window*, const TBitmap*, const TBitmap*) { return false; }

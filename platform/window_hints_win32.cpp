@@ -9,7 +9,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "platform/window_hints_x11.h"
+#include "platform/window_hints.h"
 
 bool IsX11Window(SDL_Window*) { return false; }
 

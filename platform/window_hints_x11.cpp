@@ -1,4 +1,4 @@
-#include "platform/window_hints_x11.h"
+#include "platform/window_hints.h"
 
 // Before X11's headers, whose macros (Expose) would clash with its names.
 #include "platform/application.h"
