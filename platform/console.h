@@ -2,7 +2,8 @@
 // that they are safe to write to, whether its error stream is a terminal a
 // person watches, and how much memory it holds. The stage tool shows a
 // search's progress only to a person. Each system has its own
-// implementation (console_posix.cpp, console_win32.cpp).
+// implementation (console_linux.cpp, console_win32.cpp); the browser has
+// none, since nothing there asks.
 #pragma once
 
 #include <cstddef>

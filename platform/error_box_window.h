@@ -1,6 +1,10 @@
-// The error box as a window of our own on X11: a modal dialog of the game
-// window, drawn with our canvas, with its own little loop. Called by the SDL
-// backend's ShowErrorBox on the GUI thread.
+// The error box as the system shows it, one file per system beside this:
+// error_box_x11.cpp, a window of our own on X11, a modal dialog of the game
+// window drawn with our canvas (error_box.cpp's picture), with its own
+// little loop; error_box_win32.cpp, Windows' own message box with its stop
+// icon; error_box_none.cpp, none, where the backend writes the error to
+// standard error instead. Called by the SDL backend's ShowErrorBox on the
+// GUI thread.
 #pragma once
 
 #include <functional>
@@ -11,7 +15,7 @@ struct SDL_Window;
 enum class TErrorBoxEnd {
   Dismissed,      // OK, Return, Space, Escape or the box's close box
   QuitRequested,  // SIGTERM or SIGINT while it was open
-  NotShown,       // no X11 window system, or nothing to draw the text with
+  NotShown,       // no window system to show it on, or nothing to draw the text with
 };
 
 // The game window the box belongs to, and what its input tells the box's

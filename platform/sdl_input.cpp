@@ -119,7 +119,7 @@ int TSdlInput::TakeEvent(void* input, SDL_Event* sdlEvent) {
   TSdlInput& self = *static_cast<TSdlInput*>(input);
   if (sdlEvent->type == SDL_SYSWMEVENT) {
     self.NoteServerButton(*sdlEvent->syswm.msg);
-    return self.boxOpen_ && X11IsKeymap(*sdlEvent->syswm.msg) ? 1 : 0;
+    return self.boxOpen_ && IsSystemKeymap(*sdlEvent->syswm.msg) ? 1 : 0;
   }
   // An open error box reads the keys, whichever window SDL gives them to,
   // and the keyboard's state that the X server sends with each change of
@@ -146,8 +146,8 @@ int TSdlInput::TakeEvent(void* input, SDL_Event* sdlEvent) {
 // it, so a button event noted here is the one SDL's next button event
 // stands for.
 void TSdlInput::NoteServerButton(const SDL_SysWMmsg& message) {
-  if (!x11Window_) return;
-  if (const std::optional<TX11Button> button = X11ButtonOf(message, *x11Window_)) {
+  if (!systemWindow_) return;
+  if (const std::optional<TSystemButton> button = SystemButtonOf(message, *systemWindow_)) {
     serverButton_ = *button;
   }
 }
@@ -171,11 +171,11 @@ void TSdlInput::UseServerPosition(const SDL_MouseButtonEvent& sdlButton, TPlatfo
 void TSdlInput::Start(SDL_Window* window, int scale) {
   windowId_ = SDL_GetWindowID(window);
   scale_ = std::max(scale, 1);
-  x11Window_ = X11WindowOf(window);
-  if (x11Window_) {
+  systemWindow_ = SystemWindowOf(window);
+  if (systemWindow_) {
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    X11StopPointerMotion(window);
+    StopSystemPointerMotion(window);
   }
   SDL_StopTextInput();
   SDL_SetEventFilter(TakeEvent, this);

@@ -65,8 +65,8 @@ class TSdlInput {
   TInputQueue queue_;
   std::uint32_t windowId_ = 0;
   int scale_ = 1;
-  std::optional<std::uint64_t> x11Window_;   // set when SDL runs on X11
-  std::optional<TX11Button> serverButton_;  // the X11 button event SDL is raising events for
+  std::optional<std::uint64_t> systemWindow_;  // set where the system adds events of its own (X11)
+  std::optional<TSystemButton> serverButton_;  // the system's button event SDL is raising events for
   bool boxOpen_ = false;
   bool uncoveredUnderBox_ = false;
 };

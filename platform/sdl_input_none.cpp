@@ -3,9 +3,9 @@
 // stays as SDL has it.
 #include "platform/sdl_input_hooks.h"
 
-std::optional<std::uint64_t> X11WindowOf(SDL_Window*) { return std::nullopt; }
+std::optional<std::uint64_t> SystemWindowOf(SDL_Window*) { return std::nullopt; }
 
-void X11StopPointerMotion(SDL_Window*) {}
+void StopSystemPointerMotion(SDL_Window*) {}
 
-std::optional<TX11Button> X11ButtonOf(const SDL_SysWMmsg&, std::uint64_t) { return std::nullopt; }
-bool X11IsKeymap(const SDL_SysWMmsg&) { return false; }
+std::optional<TSystemButton> SystemButtonOf(const SDL_SysWMmsg&, std::uint64_t) { return std::nullopt; }
+bool IsSystemKeymap(const SDL_SysWMmsg&) { return false; }

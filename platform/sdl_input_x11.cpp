@@ -6,7 +6,7 @@
 #include <X11/extensions/XInput2.h>
 #endif
 
-std::optional<std::uint64_t> X11WindowOf(SDL_Window* window) {
+std::optional<std::uint64_t> SystemWindowOf(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -20,7 +20,7 @@ std::optional<std::uint64_t> X11WindowOf(SDL_Window* window) {
   return std::nullopt;
 }
 
-void X11StopPointerMotion(SDL_Window* window) {
+void StopSystemPointerMotion(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -45,13 +45,13 @@ void X11StopPointerMotion(SDL_Window* window) {
 #endif
 }
 
-std::optional<TX11Button> X11ButtonOf(const SDL_SysWMmsg& message, std::uint64_t window) {
+std::optional<TSystemButton> SystemButtonOf(const SDL_SysWMmsg& message, std::uint64_t window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (message.subsystem != SDL_SYSWM_X11) return std::nullopt;
   const XEvent& event = message.msg.x11.event;
   if (event.type != ButtonPress && event.type != ButtonRelease) return std::nullopt;
   if (event.xbutton.window != window) return std::nullopt;
-  return TX11Button{event.type == ButtonPress, static_cast<int>(event.xbutton.button), event.xbutton.x,
+  return TSystemButton{event.type == ButtonPress, static_cast<int>(event.xbutton.button), event.xbutton.x,
                     event.xbutton.y};
 #else
   (void)message;
@@ -60,7 +60,7 @@ std::optional<TX11Button> X11ButtonOf(const SDL_SysWMmsg& message, std::uint64_t
 #endif
 }
 
-bool X11IsKeymap(const SDL_SysWMmsg& message) {
+bool IsSystemKeymap(const SDL_SysWMmsg& message) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   return message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == KeymapNotify;
 #else

@@ -2,8 +2,7 @@
 // per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
 // the sleep and its precision, the video drivers and the screen they show the
 // window on, the window's outer corner and size, and a box for a start that
-// failed. The error box itself is RunErrorBox
-// (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
+// failed. The error box itself is RunErrorBox (error_box_window.h). Only
 // sdl_backend.cpp includes this, and sdl_present.cpp for MonitorDpi.
 #pragma once
 

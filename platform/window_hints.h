@@ -1,9 +1,12 @@
-// What the window manager is told about our two kinds of window on X11:
-// the game window (minimise and close, no maximise, no resize, both icons)
-// and the error box (a modal dialog of the game window), both with the
-// program file's name as their class. Called by the SDL
-// backend and the error box right after creating a window, before it is
-// shown, since a window manager reads most of this when the window maps.
+// What the window manager is told about our two kinds of window: the game
+// window (minimise and close, no maximise, no resize, both icons) and the
+// error box (a modal dialog of the game window), both with the program
+// file's name as their class. Called by the SDL backend and the error box
+// right after creating a window, before it is shown, since a window manager
+// reads most of this when the window maps. One file per system beside this:
+// window_hints_x11.cpp says it all on X11; window_hints_win32.cpp gives
+// Windows the window's two icons; window_hints_none.cpp says nothing, and
+// the backend falls back to SDL's own window icon.
 #pragma once
 
 #include "graphics.h"
