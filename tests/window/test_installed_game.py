@@ -22,10 +22,10 @@ build = core.build_dir()
 root = folder / "root"
 core.run(["cmake", "--install", build, "--prefix", "/usr"], "cmake --install failed", env={"DESTDIR": str(root)})
 usr = root / "usr"
-for file in ["bin/kelvaro", "libexec/kelvaro/Kelvaro", "share/kelvaro/Bk.bmp", "share/kelvaro/St2.txt",
-             "share/kelvaro/St11.txt", "share/applications/kelvaro.desktop",
-             "share/metainfo/example.quillmoor.kelvaro.metainfo.xml", "share/man/man6/kelvaro.6",
-             "share/doc/kelvaro/LICENSE", "share/doc/kelvaro/licences.txt"]:
+stage_files = ["share/kelvaro/%s.txt" % name for name in game.stage_files()]
+for file in ["bin/kelvaro", "libexec/kelvaro/Kelvaro", "share/kelvaro/Bk.bmp", *stage_files,
+             "share/applications/kelvaro.desktop", "share/metainfo/example.quillmoor.kelvaro.metainfo.xml",
+             "share/man/man6/kelvaro.6", "share/doc/kelvaro/LICENSE", "share/doc/kelvaro/licences.txt"]:
     if not (usr / file).is_file():
         fail("the install lacks /usr/" + file)
 icons = usr / "share/icons/hicolor"
@@ -33,7 +33,7 @@ for size in (16, 32, 48, 64, 128, 256):
     icon = icons / ("%dx%d/apps/kelvaro.png" % (size, size))
     assert_eq(core.run(["identify", "-format", "%w %h", icon], "identify"), "%d %d" % (size, size),
               "the %d-pixel icon's size" % size)
-assert_eq(len(list((usr / "share/kelvaro").rglob("St*.txt"))), 11, "stage files installed")
+assert_eq(len(list((usr / "share/kelvaro").rglob("St*.txt"))), len(stage_files), "stage files installed")
 ok("the install tree")
 
 # Scaled by whole factors: every 2 x 2 block of the 64-pixel icon is one
