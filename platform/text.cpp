@@ -1,9 +1,10 @@
 // Text on the canvas: the system's font lookup (font_face.h) names the faces
 // there are, the game's proportional gothic first; the first one whose bytes
-// open becomes the face (or none), FreeType rasterises each glyph once per
-// pixel size from the face's bytes held in memory, and
-// TextOut fills the cell box with the brush colour and blends the kept glyph
-// images into it.
+// open becomes the face (or none). FreeType reads the face through a stream
+// over those bytes, a piece at a time as it needs them, so the face file is
+// never held in memory whole; it rasterises each glyph once per pixel size
+// and keeps the image. TextOut fills the cell box with the brush colour and
+// blends the kept glyph images into it.
 // A frame that repeats last frame's texts makes no FreeType call and
 // allocates nothing. One font engine serves the whole process, created on
 // first use; like all drawing it runs on the GUI thread only.
@@ -11,17 +12,22 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYSTEM_H
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/font_face.h"
 #include "platform/graphics.h"
 
@@ -84,6 +90,50 @@ constexpr int kLargestEm = 1024;
 constexpr std::size_t kGlyphCacheBytes = 32u << 20;
 
 std::size_t glyphsRasterised = 0;
+
+// A face file larger than this is not opened: the largest CJK collections
+// are a few tens of megabytes.
+constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
+
+// A face file read through the game's own file reader, which opens only a
+// regular file and never blocks. The file stays open while the face is in
+// use; a file cut short, emptied or failing meanwhile reads as fewer bytes.
+class TFaceFile : public TFaceBytes {
+ public:
+  static std::unique_ptr<TFaceBytes> Open(const std::string& path) {
+    try {
+      auto reader = std::make_unique<TFileReader>(path);
+      const std::optional<std::uint64_t> size = reader->Size();
+      if (reader->Kind() != TFileKind::File || !size || *size == 0 || *size > kLargestFaceFile) return nullptr;
+      return std::unique_ptr<TFaceBytes>(new TFaceFile(std::move(reader), *size));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+
+  std::uint64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t count) override {
+    try {
+      return reader_->ReadAt(offset, data, count);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+
+ private:
+  TFaceFile(std::unique_ptr<TFileReader> reader, std::uint64_t size) : reader_(std::move(reader)), size_(size) {}
+  std::unique_ptr<TFileReader> reader_;
+  std::uint64_t size_;
+};
+
+// FreeType's stream callback: a read of `count` bytes at `offset`, or with
+// no count a seek, which succeeds (0) anywhere up to the end.
+unsigned long ReadFaceStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  auto* bytes = static_cast<TFaceBytes*>(stream->descriptor.pointer);
+  return static_cast<unsigned long>(bytes->ReadAt(offset, buffer, count));
+}
 
 struct FreeTypeLibrary {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -170,13 +220,16 @@ class FontEngine {
  private:
   FontEngine();
   bool Open(TFaceSource& source);
+  bool OpenFirst(std::vector<TFaceSource> sources);
   void ReportFace() const;
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
 
-  // Destroyed in reverse: the face before the bytes it reads, both before the library.
+  // Destroyed in reverse: the face before the stream it reads and the
+  // bytes under that, all before the library.
   std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
-  std::vector<FT_Byte> faceBytes_;
+  std::unique_ptr<TFaceBytes> faceBytes_;
+  FT_StreamRec stream_{};
   std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
   std::string family_;  // empty without a face
   bool gameFace_ = false;
@@ -196,21 +249,33 @@ FontEngine::FontEngine() {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) == 0) {
     library_.reset(library);
-    for (TFaceSource& source : CandidateFaces()) {
-      if (Open(source)) break;
-    }
+    if (!OpenFirst(WantedFaces())) OpenFirst(OtherFaces());
   }
   ReportFace();
 }
 
-bool FontEngine::Open(TFaceSource& source) {
-  std::vector<FT_Byte> bytes = source.data.empty() ? ReadFaceFile(source.path) : std::move(source.data);
-  if (bytes.empty()) return false;
-  FT_Face face = nullptr;
-  if (FT_New_Memory_Face(library_.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), source.index, &face) != 0) {
-    return false;
+bool FontEngine::OpenFirst(std::vector<TFaceSource> sources) {
+  for (TFaceSource& source : sources) {
+    if (Open(source)) return true;
   }
-  faceBytes_ = std::move(bytes);  // moving a vector keeps its buffer where FreeType reads it
+  return false;
+}
+
+// The stream lives in the engine, so it outlives the face; a candidate that
+// fails to open leaves nothing behind in it.
+bool FontEngine::Open(TFaceSource& source) {
+  std::unique_ptr<TFaceBytes> bytes = source.bytes ? std::move(source.bytes) : TFaceFile::Open(source.path);
+  if (!bytes || bytes->Size() == 0 || bytes->Size() > kLargestFaceFile) return false;
+  stream_ = FT_StreamRec{};
+  stream_.size = static_cast<unsigned long>(bytes->Size());
+  stream_.descriptor.pointer = bytes.get();
+  stream_.read = ReadFaceStream;
+  FT_Open_Args arguments{};
+  arguments.flags = FT_OPEN_STREAM;
+  arguments.stream = &stream_;
+  FT_Face face = nullptr;
+  if (FT_Open_Face(library_.get(), &arguments, source.index, &face) != 0) return false;
+  faceBytes_ = std::move(bytes);
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   family_ = source.family;
@@ -280,13 +345,13 @@ const GlyphImage& FontEngine::Glyph(int em, char32_t codepoint) {
 }
 
 // A character the face lacks maps to glyph 0, the face's own .notdef box. A
-// glyph that will not load at all takes no room and draws nothing.
+// glyph that will not load at all (its bytes gone from a face file cut
+// short while the game runs) is a missing glyph: its place in the cell box
+// and no ink, as every glyph is without a face.
 GlyphImage FontEngine::Rasterise(char32_t codepoint) {
   GlyphImage image;
-  if (!face_) {
-    image.advance = IsWide(codepoint) ? selectedEm_ : (selectedEm_ + 1) / 2;
-    return image;
-  }
+  image.advance = IsWide(codepoint) ? selectedEm_ : (selectedEm_ + 1) / 2;
+  if (!face_) return image;
   const FT_Face face = face_.get();
   const FT_UInt index = FT_Get_Char_Index(face, codepoint);
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 &&
