@@ -55,6 +55,7 @@ std::string NoDisplayReason(const char* askedDriver) {
 // that is an explicit choice (tests ask for the dummy one); one that shows
 // nothing says so on standard error rather than run unseen.
 void StartVideo() {
+  PrepareVideoStart();
   // The default window surface goes through a software OpenGL driver (dozens
   // of threads, a hundred megabytes, a window re-created after the first
   // draw); the plain X11 framebuffer is all a 450 x 450 picture needs.

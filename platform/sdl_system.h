@@ -27,6 +27,14 @@ void PlaceOuterCorner(SDL_Window* window, int left, int top);
 // tells it without SDL's help; nullopt leaves it to SDL.
 std::optional<TSize> SystemOuterSize(SDL_Window* window);
 
+// Called once, just before SDL's video starts: tells SDL what this system
+// needs it to know first. On Linux, SDL connects to the desktop's D-Bus
+// session bus, and where no bus is named or found it would start one
+// through dbus-launch (a process left behind, or a dozen failed starts where
+// it is not installed); the game uses nothing of D-Bus, so there SDL is told
+// that no bus is to be had.
+void PrepareVideoStart();
+
 // The SDL video drivers that show a window on this system, in the order to
 // try them, when SDL_VIDEODRIVER names none.
 std::string SystemVideoDrivers();

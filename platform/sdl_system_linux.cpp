@@ -1,7 +1,8 @@
-// The SDL backend's Linux side: timer slack for the frame's pause, and the
-// window systems that SDL may use.
+// The SDL backend's Linux side: timer slack for the frame's pause, the
+// window systems that SDL may use, and no D-Bus session started for SDL.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -19,6 +20,19 @@ void EndPreciseSleep() {}
 void PlaceOuterCorner(SDL_Window*, int, int) {}
 
 std::optional<TSize> SystemOuterSize(SDL_Window*) { return std::nullopt; }
+
+// libdbus looks for the session bus in DBUS_SESSION_BUS_ADDRESS, then at
+// $XDG_RUNTIME_DIR/bus; failing both it autolaunches one. Only then is it
+// given the address "disabled:", which it refuses at once, without a
+// process; a desktop's own bus is used as before.
+void PrepareVideoStart() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (runtime != nullptr && *runtime != '\0' && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 
 // X11, or Wayland where a Wayland display is named.
 std::string SystemVideoDrivers() {

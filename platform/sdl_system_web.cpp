@@ -15,6 +15,9 @@ void PlaceOuterCorner(SDL_Window*, int, int) {}
 
 std::optional<TSize> SystemOuterSize(SDL_Window*) { return std::nullopt; }
 
+// SDL in the page has no D-Bus to be told about.
+void PrepareVideoStart() {}
+
 std::string SystemVideoDrivers() { return "emscripten"; }
 
 std::string NoWindowSystemReason() { return "the page has no canvas for the game"; }

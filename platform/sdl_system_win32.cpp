@@ -57,6 +57,9 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window) {
   return TSize{static_cast<int>(outer.right - outer.left), static_cast<int>(outer.bottom - outer.top)};
 }
 
+// SDL on Windows has no D-Bus to be told about.
+void PrepareVideoStart() {}
+
 std::string SystemVideoDrivers() { return "windows"; }
 
 std::string NoWindowSystemReason() { return std::string("Windows' video driver did not start (") + SDL_GetError() + ")"; }
