@@ -50,7 +50,8 @@ void TApplication::ShowMainForm() {
     backend_.ShowWindow();
     TBitmap& client = mainForm_->ClientArea();
     client.TakeDirty();
-    backend_.Present(client, TRect{0, 0, client.Width(), client.Height()});
+    const TRect whole{0, 0, client.Width(), client.Height()};
+    backend_.Present(client, {&whole, 1});
   }
 }
 
@@ -106,11 +107,13 @@ void TApplication::Idle() {
   waitForEvent_ = done;
 }
 
+// A turn that changed nothing on the client area (a frame whose picture is
+// the one on the screen) presents nothing.
 void TApplication::PresentChanges() {
   if (!mainForm_) return;
   TBitmap& client = mainForm_->ClientArea();
-  const TRect box = client.TakeDirty();
-  if (!box.Empty()) backend_.Present(client, box);
+  const TRegion changed = client.TakeDirty();
+  if (!changed.Empty()) backend_.Present(client, changed.Boxes());
 }
 
 void TApplication::DestroyMainForm() {

@@ -60,8 +60,8 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
   return TSdlBackend::PollEvent(event);
 }
 
-void TWebBackend::Present(const TBitmap& client, const TRect& box) {
-  TSdlBackend::Present(client, box);
+void TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
+  TSdlBackend::Present(client, boxes);
   if (framesBegun_ == 0 || firstFrameShown_) return;
   firstFrameShown_ = true;
   EM_ASM({ if (Module.kelvaroFirstFrame) Module.kelvaroFirstFrame(); });

@@ -30,9 +30,12 @@ bool THeadlessBackend::PollEvent(TPlatformEvent& event) {
 // Nothing can arrive while a test is not running code, so waiting returns at once.
 void THeadlessBackend::WaitEvent() { ++waits; }
 
-void THeadlessBackend::Present(const TBitmap&, const TRect& box) {
+void THeadlessBackend::Present(const TBitmap&, std::span<const TRect> boxes) {
   ++presents;
-  lastPresentBox = box;
+  lastPresentBoxes.assign(boxes.begin(), boxes.end());
+  TRegion all;
+  for (const TRect& box : boxes) all.Add(box);
+  lastPresentBox = all.Bounds();
 }
 
 void THeadlessBackend::Sleep(int milliseconds) {

@@ -161,7 +161,10 @@ bool TSdlPresenter::AttachTo(TBitmap& client) {
   return true;
 }
 
-bool TSdlPresenter::Present(const TBitmap& client, const TRect& box) {
+// The most boxes one present puts on the screen: as many as a region holds.
+constexpr int kMostRects = TRegion::kMostBoxes;
+
+bool TSdlPresenter::Present(const TBitmap& client, std::span<const TRect> boxes) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return true;  // skipped; the next frame draws again
   if (adopted_ == &client && surface->pixels != attachedPixels_) {
@@ -174,38 +177,60 @@ bool TSdlPresenter::Present(const TBitmap& client, const TRect& box) {
     if (!AttachTo(adopted)) adopted_ = nullptr;
     return false;
   }
-  if (adopted_ != &client) return CopyToSurface(client, box);
-  SDL_Rect shown = ClipBox(box, client.Width(), client.Height());
-  if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+  if (adopted_ != &client) {
+    CopyToSurface(client, boxes);
+    return true;
+  }
+  SDL_Rect shown[kMostRects];
+  int count = 0;
+  for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
+    shown[count] = ClipBox(box, client.Width(), client.Height());
+    if (shown[count].w > 0 && shown[count].h > 0) ++count;
+  }
+  Update(shown, count);
   return true;
 }
 
-// The copying present: the box, scaled, into the surface. Surfaces the
+// One update of the window for all the boxes: SDL puts each on the screen
+// and waits for the window system to have taken them all.
+void TSdlPresenter::Update(const SDL_Rect* rects, int count) {
+  if (count == 0) return;
+  SDL_UpdateWindowSurfaceRects(window_, rects, count);
+  ++presents_;
+}
+
+// The copying present: the boxes, scaled, into the surface. Surfaces the
 // canvas cannot draw in (not 32-bit) get SDL's own conversion; their
 // windows are never scaled (see Bind).
-bool TSdlPresenter::CopyToSurface(const TBitmap& client, const TRect& box) {
+void TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> boxes) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  const SDL_Rect from = ClipBox(box, std::min(client.Width(), surface->w / scale_),
-                                std::min(client.Height(), surface->h / scale_));
-  if (from.w <= 0 || from.h <= 0) return true;
-  SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
   TPixelOrder order = TPixelOrder::BGR;
-  if (CanvasOrder(*surface, order)) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
-    for (int y = from.y; y < from.y + from.h; ++y) CopyRowScaled(client, from, y, scale_, order, *surface);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  } else if (client.Order() == TPixelOrder::BGR) {
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(), 32, client.Stride() * 4,
-        SDL_PIXELFORMAT_XBGR8888);
-    if (source == nullptr) return true;
-    SDL_Rect part = from;
-    to = from;
-    SDL_BlitSurface(source, &part, surface, &to);
-    SDL_FreeSurface(source);
+  const bool ownLoop = CanvasOrder(*surface, order);
+  if (!ownLoop && client.Order() != TPixelOrder::BGR) return;
+  if (ownLoop && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  SDL_Rect shown[kMostRects];
+  int count = 0;
+  for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
+    const SDL_Rect from = ClipBox(box, std::min(client.Width(), surface->w / scale_),
+                                  std::min(client.Height(), surface->h / scale_));
+    if (from.w <= 0 || from.h <= 0) continue;
+    SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
+    if (ownLoop) {
+      for (int y = from.y; y < from.y + from.h; ++y) CopyRowScaled(client, from, y, scale_, order, *surface);
+    } else {
+      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(), 32, client.Stride() * 4,
+          SDL_PIXELFORMAT_XBGR8888);
+      if (source == nullptr) continue;
+      SDL_Rect part = from;
+      to = from;
+      SDL_BlitSurface(source, &part, surface, &to);
+      SDL_FreeSurface(source);
+    }
+    shown[count++] = to;
   }
-  SDL_UpdateWindowSurfaceRects(window_, &to, 1);
-  return true;
+  if (ownLoop && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  Update(shown, count);
 }
 
 int WindowToClient(int windowPixel, int scale) {

@@ -6,9 +6,12 @@
 // Used by the SDL backend only; SDL types stay out of this header.
 #pragma once
 
+#include <span>
+
 #include "graphics.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 
 // The desktop's integer scale factor: GDK_SCALE when it holds a whole
 // number from 1 to 8, else Xft.dpi / 96 rounded down (so 192 or more gives
@@ -35,17 +38,22 @@ class TSdlPresenter {
   // window surface, the client area becomes a view of that surface.
   void AdoptClientArea(TBitmap& client);
 
-  // Puts a box of the client area on the screen. Returns false when the
-  // window surface had to be made anew, so the client area lost its picture
-  // and must be repainted.
-  bool Present(const TBitmap& client, const TRect& box);
+  // Puts boxes of the client area on the screen, in one update of the
+  // window. Returns false when the window surface had to be made anew, so
+  // the client area lost its picture and must be repainted.
+  bool Present(const TBitmap& client, std::span<const TRect> boxes);
+
+  // How many updates of the window Present has made.
+  long Presents() const { return presents_; }
 
  private:
   bool AttachTo(TBitmap& client);
-  bool CopyToSurface(const TBitmap& client, const TRect& box);
+  void CopyToSurface(const TBitmap& client, std::span<const TRect> boxes);
+  void Update(const SDL_Rect* rects, int count);
 
   SDL_Window* window_ = nullptr;
   int scale_ = 1;
   TBitmap* adopted_ = nullptr;      // the client area, when it is a view of the surface
   const void* attachedPixels_ = nullptr;  // the surface memory it views
+  long presents_ = 0;
 };

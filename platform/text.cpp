@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/canvas_text.h"
 #include "platform/files.h"
 #include "platform/font_face.h"
 #include "platform/graphics.h"
@@ -388,24 +389,6 @@ std::string FontFamilyName() { return FontEngine::Instance().Family(); }
 
 std::size_t GlyphsRasterised() { return glyphsRasterised; }
 
-// Reads the canvas's target and clip box for the text drawing below.
-class TCanvasAccess {
- public:
-  static TBitmap& Target(TCanvas& canvas) { return *canvas.target_; }
-  static std::int64_t OriginX(const TCanvas& canvas) { return canvas.originX_; }
-  static std::int64_t OriginY(const TCanvas& canvas) { return canvas.originY_; }
-
-  // The pixels the canvas may draw, in bitmap pixels: its clip box from the
-  // origin, cut to the bitmap.
-  static TRect ClipBox(const TCanvas& canvas) {
-    const TBitmap& target = *canvas.target_;
-    const std::int64_t left = canvas.originX_, top = canvas.originY_;
-    return TRect{std::max<std::int64_t>(left, 0), std::max<std::int64_t>(top, 0),
-                 std::min<std::int64_t>(left + std::max(canvas.clipWidth_, 0), target.Width()),
-                 std::min<std::int64_t>(top + std::max(canvas.clipHeight_, 0), target.Height())};
-  }
-};
-
 namespace {
 
 TRect Intersect(const TRect& a, const TRect& b) {
@@ -460,21 +443,96 @@ void DrawGlyphs(FontEngine& engine, int em, std::string_view utf8, TBitmap& targ
   }
 }
 
+// The finished cells of the texts drawn lately: the cell box in the brush
+// colour with the glyphs blended over it, which depends on nothing beneath
+// it, so a text drawn again in the same font and colours is copied, not
+// blended again (the crash screen's "Bomb!!" in every frame). Only cells of
+// at most kLargestKeptCell bytes are kept, kCellCacheBytes at most in all.
+class TCellCache {
+ public:
+  struct TCell {
+    std::string text;
+    int size;
+    TColor ink, brush;
+    TPixelOrder order;
+    int width, height;
+    std::vector<TColor> pixels;  // stored pixels, in `order`
+  };
+
+  static TCellCache& Instance() {
+    static TCellCache cache;
+    return cache;
+  }
+
+  const TCell* Find(std::string_view text, int size, TColor ink, TColor brush, TPixelOrder order) const {
+    for (const TCell& cell : cells_) {
+      if (cell.size == size && cell.ink == ink && cell.brush == brush && cell.order == order && cell.text == text) {
+        return &cell;
+      }
+    }
+    return nullptr;
+  }
+
+  // Copies a cell that was just drawn whole on `target` at `box`.
+  void Keep(std::string_view text, int size, TColor ink, TColor brush, const TBitmap& target, const TRect& box) {
+    const auto width = static_cast<int>(box.Right - box.Left), height = static_cast<int>(box.Bottom - box.Top);
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(TColor);
+    if (bytes > kLargestKeptCell) return;
+    if (bytes_ + bytes > kCellCacheBytes) {
+      cells_.clear();
+      bytes_ = 0;
+    }
+    TCell cell{std::string(text), size, ink, brush, target.Order(), width, height, {}};
+    for (std::int64_t y = box.Top; y < box.Bottom; ++y) {
+      const TColor* row = target.Scanline(static_cast<int>(y)) + box.Left;
+      cell.pixels.insert(cell.pixels.end(), row, row + width);
+    }
+    cells_.push_back(std::move(cell));
+    bytes_ += bytes;
+  }
+
+ private:
+  static constexpr std::size_t kLargestKeptCell = 32u << 10, kCellCacheBytes = 96u << 10;
+  std::vector<TCell> cells_;
+  std::size_t bytes_ = 0;
+};
+
+// The visible part of a kept cell whose top-left corner is at `cell`'s.
+void CopyCell(TBitmap& target, const TCellCache::TCell& kept, const TRect& cell, const TRect& visible) {
+  const auto count = static_cast<std::size_t>(visible.Right - visible.Left);
+  for (std::int64_t y = visible.Top; y < visible.Bottom; ++y) {
+    const TColor* from = kept.pixels.data() + static_cast<std::size_t>(y - cell.Top) * static_cast<std::size_t>(kept.width) +
+                         static_cast<std::size_t>(visible.Left - cell.Left);
+    std::copy_n(from, count, target.Scanline(static_cast<int>(y)) + visible.Left);
+  }
+}
+
 }  // namespace
 
-void TCanvas::TextOut(int x, int y, std::string_view utf8) {
+void DrawTextOn(TBitmap& target, const TRect& clip, std::int64_t left, std::int64_t top, int size, TColor ink,
+                TColor brush, std::string_view utf8) {
   FontEngine& engine = FontEngine::Instance();
-  const int em = RenderEm(Font.Size);
+  const int em = RenderEm(size);
   const LineMetrics& line = engine.Metrics(em);
-  const std::int64_t left = TCanvasAccess::OriginX(*this) + x;
-  const std::int64_t top = TCanvasAccess::OriginY(*this) + y;
   const TRect cell{left, top, left + AdvanceWidth(engine, em, utf8), top + line.height};
-  const TRect visible = Intersect(cell, TCanvasAccess::ClipBox(*this));
+  const TRect visible = Intersect(cell, clip);
   if (visible.Empty()) return;
-  TBitmap& target = TCanvasAccess::Target(*this);
-  FillBox(target, visible, target.Stored(Brush.Color));
-  DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, target.Stored(Font.Color));
+  TCellCache& cells = TCellCache::Instance();
+  if (const TCellCache::TCell* kept = cells.Find(utf8, size, ink, brush, target.Order());
+      kept != nullptr && kept->width == cell.Right - cell.Left && kept->height == cell.Bottom - cell.Top) {
+    CopyCell(target, *kept, cell, visible);
+  } else {
+    FillBox(target, visible, target.Stored(brush));
+    DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, target.Stored(ink));
+    if (visible == cell) cells.Keep(utf8, size, ink, brush, target, cell);
+  }
   target.MarkDirty(visible);
+}
+
+TRect TextCellBox(std::int64_t left, std::int64_t top, int size, std::string_view utf8) {
+  FontEngine& engine = FontEngine::Instance();
+  const int em = RenderEm(size);
+  return TRect{left, top, left + AdvanceWidth(engine, em, utf8), top + engine.Metrics(em).height};
 }
 
 TSize TCanvas::TextExtent(std::string_view utf8) {

@@ -416,7 +416,7 @@ TEST_F(TextOutTest, FillsTheCellBoxWithTheBrushAndDrawsTheTextInTheFontColour) {
     EXPECT_EQ(notABlend, 0);
     EXPECT_GT(ink, 0);
     EXPECT_GT(brush, 0);
-    EXPECT_EQ(bitmap.TakeDirty(), box);
+    EXPECT_EQ(bitmap.TakeDirty().Bounds(), box);
   }
 }
 
@@ -510,7 +510,7 @@ TEST_F(TextOutTest, ClipsAtTheBitmapEdges) {
     const TRect cell{at.x, at.y, at.x + reference.extent.cx, at.y + reference.extent.cy};
     const TRect visible = Intersect(cell, whole);
     ExpectClippedText(bitmap, reference, cell, visible);
-    EXPECT_EQ(bitmap.TakeDirty(), visible);
+    EXPECT_EQ(bitmap.TakeDirty().Bounds(), visible);
   }
 }
 
@@ -534,7 +534,7 @@ TEST_F(TextOutTest, ClipsToAViewCanvasWithAnOrigin) {
     const TRect viewBox{v.originX, v.originY, v.originX + v.clipWidth, v.originY + v.clipHeight};
     const TRect visible = Intersect(Intersect(cell, viewBox), TRect{0, 0, bitmap.Width(), bitmap.Height()});
     ExpectClippedText(bitmap, reference, cell, visible);
-    EXPECT_EQ(bitmap.TakeDirty(), visible);
+    EXPECT_EQ(bitmap.TakeDirty().Bounds(), visible);
   }
 }
 

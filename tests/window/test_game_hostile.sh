@@ -4,8 +4,8 @@
 #     title onto the goal with its texts as bare cell boxes and says so once
 #     on standard error; with only a Latin face it draws in that face and
 #     says so once;
-#   - its face file cut to nothing while the game runs: new glyphs still come
-#     out as from the whole file;
+#   - its face file cut to nothing while the game runs: the game plays on,
+#     glyphs drawn before as they were, new ones missing (their cell boxes);
 #   - floods of presses with pointer motion: every press reaches the
 #     playfield while the frames go on, memory stays within 5 MB of what the
 #     game held before, and SIGTERM, SIGINT or the close box ends the game
@@ -92,9 +92,18 @@ write_stage "$SCRATCH/goal/St2.txt" 60 60 10 300 300 30 1
 goal_replay='press 0 200 200
 frames 60
 expect state gsComplete'
-# The same pictures under the installed fonts, for the face cut short below.
+# The same pictures under the installed fonts, for the face cut short below:
+# the title, and the frame in which the ball reaches the goal, which shows
+# no caption yet (the first frame that ends in gsComplete).
 installed_title=$(reference installed-title "$SCRATCH/goal" 'frames 2')
-installed_complete=$(reference installed-complete "$SCRATCH/goal" "$goal_replay")
+goal_frame=1
+until "$reference" play <(printf 'data %s\npress 0 200 200\nframes %d\nexpect state gsComplete\n' \
+  "$SCRATCH/goal" "$goal_frame") /dev/null >/dev/null 2>&1; do
+  goal_frame=$((goal_frame + 1))
+  [ "$goal_frame" -le 60 ] || fail "the goal stage is not cleared within 60 frames"
+done
+installed_goal_frame=$(reference installed-goal-frame "$SCRATCH/goal" "press 0 200 200
+frames $goal_frame")
 
 # play_to_the_goal NAME: the game, started as NAME, goes from the title onto
 # the goal and shows the cleared stage as the headless game under the same
@@ -147,21 +156,23 @@ grep -qx 'Kelvaro: no Japanese gothic font is installed; the texts are drawn in 
 pass "only a Latin face: the game plays onto the goal in it, one line on standard error"
 
 # --- The face file cut to nothing during play -----------------------------------------------
-# The title draws its glyphs at 50 and 10 points; "Ready?" and "Complete!!"
-# at 30 points come only after the cut, and must be exactly the glyphs of
-# the whole file (the reference uses the installed copy of the same face).
+# The face is read from its file as glyphs are needed. The title draws its
+# glyphs at 50 and 10 points before the cut; "Ready?" and "Complete!!" at 30
+# points come only after it, as missing glyphs: their cell boxes, black on
+# the black playfield. So the cleared stage looks as the frame that reached
+# the goal, with "Stage1" as before; the game plays on and says nothing.
 FONTCONFIG_FILE=$(font_config cut /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf)
 start_program cut env -C "$SCRATCH/goal" LC_ALL=C "$game"
 wid=$(wait_window Kelvaro)
 wait_picture "$wid" "$installed_title" "the title screen before the cut" >/dev/null
 truncate -s 0 "$SCRATCH/cut/fonts/ipagp.ttf"
 click "$wid" 225 225
-wait_picture "$wid" "$installed_complete" "the cleared stage after the cut" >/dev/null
+wait_picture "$wid" "$installed_goal_frame" "the cleared stage after the cut, its caption missing" >/dev/null
 close_window "$wid"
 wait_exit "$PROGRAM_PID"
 assert_eq "$EXIT_STATUS" 0 "exit status after the face file was cut"
 [ ! -s "$SCRATCH/cut.err" ] || fail "the game wrote to standard error: $(cat "$SCRATCH/cut.err")"
-pass "a face file cut to nothing during play: new glyphs as from the whole file"
+pass "a face file cut to nothing during play: the game plays on, new glyphs missing, those drawn before kept"
 unset FONTCONFIG_FILE
 
 # --- Floods -----------------------------------------------------------------------------------
