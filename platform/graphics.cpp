@@ -488,24 +488,28 @@ namespace {
 
 enum class TDrawingKind : std::uint8_t { Fill, Rectangle, Ellipse, Text };
 
-// One drawing as the canvas was asked for it: its normalised box in the
-// bitmap's pixels (a text's place in x1, y1), its colours as the game gives
-// them (a text's ink in pen), a text's font size and its bytes in the list.
-// Made in place in its list, not copied there: the crash screen keeps three
-// thousand a frame.
+// One drawing as the canvas was asked for it, in 32 bytes: its normalised
+// box in the bitmap's pixels (a text's place in x1, y1, and where its bytes
+// lie in the list's text in x2, y2), its colours as the game gives them (a
+// text's ink in pen), a text's font size. Made in place in its list, not
+// copied there: the crash screen keeps three thousand a frame.
 struct TDrawing {
   TDrawing() = default;
-  TDrawing(TDrawingKind k, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, TColor p,
-           TColor b, int fontSize = 0, std::uint32_t at = 0, std::uint32_t length = 0)
-      : x1(left), y1(top), x2(right), y2(bottom), pen(p), brush(b), size(fontSize), textAt(at), textLength(length),
-        kind(k) {}
+  TDrawing(TDrawingKind k, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TColor p,
+           TColor b, int fontSize = 0)
+      : x1(left), y1(top), x2(right), y2(bottom), pen(p), brush(b), size(fontSize), kind(k) {}
 
-  std::int64_t x1, y1, x2, y2;
+  std::int32_t x1, y1, x2, y2;
   TColor pen, brush;
   int size;
-  std::uint32_t textAt, textLength;
   TDrawingKind kind;
 };
+
+// Whether a box can be kept as it is, in 32-bit coordinates.
+bool FitsKept(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  constexpr std::int64_t lowest = INT32_MIN, highest = INT32_MAX;
+  return x1 >= lowest && y1 >= lowest && x2 <= highest && y2 <= highest;
+}
 
 // Past this many drawings a bitmap stops keeping them and draws as usual:
 // a frame draws a few dozen, the crash screen some 3,300.
@@ -515,6 +519,10 @@ constexpr std::size_t kLongestKeptText = 4096;
 // Past this many drawings that differ from the last picture shown, all of
 // it is drawn again: the boxes would cover most of it anyway.
 constexpr int kMostRedrawn = 8;
+// A picture of more drawings than this (the crash screen's bars, new in
+// every frame) is drawn whole and not kept to compare the next one with,
+// so a bitmap never holds two lists of that size.
+constexpr std::size_t kMostCompared = 1024;
 
 }  // namespace
 
@@ -530,15 +538,17 @@ struct TDrawingList {
     count = 0;
     text.clear();
   }
-  // Constructs the next drawing in place.
+  // Constructs the next drawing in place; the slots grow by half.
   template <class... TArguments>
   void Add(TArguments... arguments) {
-    if (count == slots.size()) slots.resize(std::max<std::size_t>(64, 2 * slots.size()));
+    if (count == slots.size()) slots.resize(std::max<std::size_t>(64, slots.size() + slots.size() / 2));
     new (&slots[count++]) TDrawing(arguments...);
   }
   std::span<const TDrawing> Drawings() const { return {slots.data(), count}; }
   const TDrawing& operator[](std::size_t i) const { return slots[i]; }
-  std::string_view TextOf(const TDrawing& drawing) const { return {text.data() + drawing.textAt, drawing.textLength}; }
+  std::string_view TextOf(const TDrawing& drawing) const {
+    return {text.data() + drawing.x2, static_cast<std::size_t>(drawing.y2)};
+  }
 };
 
 // The two lists a bitmap keeps its picture in, taking turns, so that the
@@ -563,8 +573,11 @@ struct TBitmap::TKept {
 namespace {
 
 bool SameDrawing(const TDrawingList& a, const TDrawing& x, const TDrawingList& b, const TDrawing& y) {
-  return x.kind == y.kind && x.x1 == y.x1 && x.y1 == y.y1 && x.x2 == y.x2 && x.y2 == y.y2 && x.pen == y.pen &&
-         x.brush == y.brush && x.size == y.size && a.TextOf(x) == b.TextOf(y);
+  if (x.kind != y.kind || x.x1 != y.x1 || x.y1 != y.y1 || x.pen != y.pen || x.brush != y.brush || x.size != y.size) {
+    return false;
+  }
+  if (x.kind == TDrawingKind::Text) return a.TextOf(x) == b.TextOf(y);
+  return x.x2 == y.x2 && x.y2 == y.y2;
 }
 
 // Every pixel a drawing can touch lies in this box.
@@ -715,8 +728,7 @@ void TBitmap::KeepFrom(TColor colour) {
   if (kept.current == kept.shown.list) kept.current ^= 1;
   TDrawingList& list = kept.Now();
   list.Clear();
-  list.Add(TDrawingKind::Fill, std::int64_t{0}, std::int64_t{0}, std::int64_t{width_}, std::int64_t{height_}, colour,
-           colour);
+  list.Add(TDrawingKind::Fill, 0, 0, width_, height_, colour, colour);
   keeping_ = &list;
   ++version_;
   MarkDirty({0, 0, width_, height_});
@@ -787,7 +799,13 @@ void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
     return;
   }
   if (TDrawingList* list = KeptList()) {
-    list->Add(TDrawingKind::Rectangle, x1, y1, x2, y2, Pen.Color, Brush.Color);
+    // Edges further out than one pixel beyond the bitmap change nothing that
+    // shows, so any rectangle is kept in 32 bits.
+    const std::int64_t left = -1, top = -1, right = std::int64_t{target_->Width()} + 1,
+                       bottom = std::int64_t{target_->Height()} + 1;
+    list->Add(TDrawingKind::Rectangle, static_cast<std::int32_t>(std::clamp(x1, left, right)),
+              static_cast<std::int32_t>(std::clamp(y1, top, bottom)), static_cast<std::int32_t>(std::clamp(x2, left, right)),
+              static_cast<std::int32_t>(std::clamp(y2, top, bottom)), Pen.Color, Brush.Color);
     return;
   }
   RectangleOn(Area(), x1, y1, x2, y2, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
@@ -796,8 +814,13 @@ void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::
 void TCanvas::Ellipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   NormaliseBox(x1, y1, x2, y2);
   if (x1 == x2 || y1 == y2) return;
-  if (TDrawingList* list = KeptList()) {
-    list->Add(TDrawingKind::Ellipse, x1, y1, x2, y2, Pen.Color, Brush.Color);
+  // An ellipse's shape depends on its whole box: one beyond 32 bits (a body
+  // a stage file put billions of pixels away) is drawn at once instead.
+  if (!FitsKept(x1, y1, x2, y2)) {
+    target_->Realise();
+  } else if (TDrawingList* list = KeptList()) {
+    list->Add(TDrawingKind::Ellipse, static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
+              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2), Pen.Color, Brush.Color);
     return;
   }
   EllipseOn(Area(), x1, y1, x2, y2, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
@@ -807,9 +830,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8) {
   if (utf8.size() > kLongestKeptText) {
     target_->Realise();
   } else if (TDrawingList* list = KeptList()) {
-    list->Add(TDrawingKind::Text, std::int64_t{x}, std::int64_t{y}, std::int64_t{x}, std::int64_t{y}, Font.Color,
-              Brush.Color, Font.Size, static_cast<std::uint32_t>(list->text.size()),
-              static_cast<std::uint32_t>(utf8.size()));
+    list->Add(TDrawingKind::Text, x, y, static_cast<std::int32_t>(list->text.size()),
+              static_cast<std::int32_t>(utf8.size()), Font.Color, Brush.Color, Font.Size);
     list->text.append(utf8);
     return;
   }
@@ -869,5 +891,5 @@ void TCanvas::DrawKept(int x, int y, const TBitmap& source) {
   } else {
     DrawList(now, *target_, left, top, visible);
   }
-  shown = {target_->id_, left, top, visible, target_->version_, kept.current};
+  shown = {target_->id_, left, top, visible, target_->version_, now.count <= kMostCompared ? kept.current : -1};
 }

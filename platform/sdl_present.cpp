@@ -143,8 +143,10 @@ void TSdlPresenter::AdoptClientArea(TBitmap& client) {
 }
 
 // Makes the client area a view of the window surface, carrying over what it
-// shows. False, with the client area in memory of its own, when the surface
-// does not suit the canvas.
+// shows: a view of the surface draws it there first (a picture the client
+// area keeps as drawings straight there, its pixels never made). False, with
+// the client area in memory of its own, when the surface does not suit the
+// canvas.
 bool TSdlPresenter::AttachTo(TBitmap& client) {
   attachedPixels_ = nullptr;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -153,8 +155,10 @@ bool TSdlPresenter::AttachTo(TBitmap& client) {
       surface->h < client.Height()) {
     return false;
   }
-  const SDL_Rect all{0, 0, client.Width(), client.Height()};
-  for (int y = 0; y < all.h; ++y) CopyRowScaled(client, all, y, 1, order, *surface);
+  TBitmap surfaceView;
+  surfaceView.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(),
+                                surface->pitch / 4, order);
+  surfaceView.Canvas().Draw(0, 0, client);
   client.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(),
                            surface->pitch / 4, order);
   attachedPixels_ = surface->pixels;

@@ -483,6 +483,7 @@ class TCellCache {
       bytes_ = 0;
     }
     TCell cell{std::string(text), size, ink, brush, target.Order(), width, height, {}};
+    cell.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (std::int64_t y = box.Top; y < box.Bottom; ++y) {
       const TColor* row = target.Scanline(static_cast<int>(y)) + box.Left;
       cell.pixels.insert(cell.pixels.end(), row, row + width);

@@ -619,6 +619,10 @@ class TFrameMaker {
                     Colour(), Colour(), sizes[Pick(3)], texts[Pick(4)]};
     d.x2 = d.x1 + Pick(50) - 10;
     d.y2 = d.y1 + Pick(50) - 10;
+    if (Pick(40) == 0) {  // a body a stage file put billions of pixels out, reaching in
+      d.x1 -= k2To32;
+      d.y2 += k2To32;
+    }
     return d;
   }
 
