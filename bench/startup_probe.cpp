@@ -31,7 +31,7 @@ class TNoSleepWindow : public TBackend {
   void ShowWindow() override { real_.ShowWindow(); }
   bool PollEvent(TPlatformEvent& event) override { return real_.PollEvent(event); }
   void WaitEvent() override { real_.WaitEvent(); }
-  void Present(const TBitmap& client, std::span<const TRect> boxes) override { real_.Present(client, boxes); }
+  bool Present(const TBitmap& client, std::span<const TRect> boxes) override { return real_.Present(client, boxes); }
   void Sleep(int) override {}
   void ShowErrorBox(const std::string& caption, const std::string& text) override {
     errors += caption + ": " + text + "\n";

@@ -51,7 +51,7 @@ void TApplication::ShowMainForm() {
     TBitmap& client = mainForm_->ClientArea();
     client.TakeDirty();
     const TRect whole{0, 0, client.Width(), client.Height()};
-    backend_.Present(client, {&whole, 1});
+    if (!backend_.Present(client, {&whole, 1})) client.MarkDirty(whole);
   }
 }
 
@@ -108,12 +108,14 @@ void TApplication::Idle() {
 }
 
 // A turn that changed nothing on the client area (a frame whose picture is
-// the one on the screen) presents nothing.
+// the one on the screen) presents nothing. What could not be presented
+// stays dirty for the next turn.
 void TApplication::PresentChanges() {
   if (!mainForm_) return;
   TBitmap& client = mainForm_->ClientArea();
   const TRegion changed = client.TakeDirty();
-  if (!changed.Empty()) backend_.Present(client, changed.Boxes());
+  if (changed.Empty() || backend_.Present(client, changed.Boxes())) return;
+  for (const TRect& box : changed.Boxes()) client.MarkDirty(box);
 }
 
 void TApplication::DestroyMainForm() {

@@ -60,11 +60,12 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
   return TSdlBackend::PollEvent(event);
 }
 
-void TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
-  TSdlBackend::Present(client, boxes);
-  if (framesBegun_ == 0 || firstFrameShown_) return;
+bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
+  const bool shown = TSdlBackend::Present(client, boxes);
+  if (framesBegun_ == 0 || firstFrameShown_ || !shown) return shown;
   firstFrameShown_ = true;
   EM_ASM({ if (Module.kelvaroFirstFrame) Module.kelvaroFirstFrame(); });
+  return shown;
 }
 
 void TWebBackend::Sleep(int milliseconds) {

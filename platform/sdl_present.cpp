@@ -168,9 +168,9 @@ bool TSdlPresenter::AttachTo(TBitmap& client) {
 // The most boxes one present puts on the screen: as many as a region holds.
 constexpr int kMostRects = TRegion::kMostBoxes;
 
-bool TSdlPresenter::Present(const TBitmap& client, std::span<const TRect> boxes) {
+TSdlPresenter::TOutcome TSdlPresenter::Present(const TBitmap& client, std::span<const TRect> boxes) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return true;  // skipped; the next frame draws again
+  if (surface == nullptr) return TOutcome::NotShown;
   if (adopted_ == &client && surface->pixels != attachedPixels_) {
     // SDL made the surface anew and dropped the old memory: the client area
     // moves to the new one, or back into its own, and is painted again.
@@ -179,39 +179,33 @@ bool TSdlPresenter::Present(const TBitmap& client, std::span<const TRect> boxes)
     adopted.SetSize(0, 0);
     adopted.SetSize(width, height);
     if (!AttachTo(adopted)) adopted_ = nullptr;
-    return false;
+    return TOutcome::SurfaceRemade;
   }
-  if (adopted_ != &client) {
-    CopyToSurface(client, boxes);
-    return true;
-  }
+  if (adopted_ != &client) return CopyToSurface(client, boxes) ? TOutcome::Shown : TOutcome::NotShown;
   SDL_Rect shown[kMostRects];
   int count = 0;
   for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
     shown[count] = ClipBox(box, client.Width(), client.Height());
     if (shown[count].w > 0 && shown[count].h > 0) ++count;
   }
-  Update(shown, count);
-  return true;
+  return Update(shown, count) ? TOutcome::Shown : TOutcome::NotShown;
 }
 
 // One update of the window for all the boxes: SDL puts each on the screen
 // and waits for the window system to have taken them all.
-void TSdlPresenter::Update(const SDL_Rect* rects, int count) {
-  if (count == 0) return;
-  SDL_UpdateWindowSurfaceRects(window_, rects, count);
-  ++presents_;
+bool TSdlPresenter::Update(const SDL_Rect* rects, int count) {
+  return count == 0 || SDL_UpdateWindowSurfaceRects(window_, rects, count) == 0;
 }
 
 // The copying present: the boxes, scaled, into the surface. Surfaces the
 // canvas cannot draw in (not 32-bit) get SDL's own conversion; their
 // windows are never scaled (see Bind).
-void TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> boxes) {
+bool TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> boxes) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   TPixelOrder order = TPixelOrder::BGR;
   const bool ownLoop = CanvasOrder(*surface, order);
-  if (!ownLoop && client.Order() != TPixelOrder::BGR) return;
-  if (ownLoop && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  if (!ownLoop && client.Order() != TPixelOrder::BGR) return false;
+  if (ownLoop && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   SDL_Rect shown[kMostRects];
   int count = 0;
   for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
@@ -225,7 +219,7 @@ void TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> 
       SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
           const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(), 32, client.Stride() * 4,
           SDL_PIXELFORMAT_XBGR8888);
-      if (source == nullptr) continue;
+      if (source == nullptr) return false;
       SDL_Rect part = from;
       to = from;
       SDL_BlitSurface(source, &part, surface, &to);
@@ -234,7 +228,7 @@ void TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> 
     shown[count++] = to;
   }
   if (ownLoop && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  Update(shown, count);
+  return Update(shown, count);
 }
 
 int WindowToClient(int windowPixel, int scale) {

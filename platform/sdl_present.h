@@ -39,21 +39,19 @@ class TSdlPresenter {
   void AdoptClientArea(TBitmap& client);
 
   // Puts boxes of the client area on the screen, in one update of the
-  // window. Returns false when the window surface had to be made anew, so
-  // the client area lost its picture and must be repainted.
-  bool Present(const TBitmap& client, std::span<const TRect> boxes);
-
-  // How many updates of the window Present has made.
-  long Presents() const { return presents_; }
+  // window: Shown; NotShown when the window has no surface to take them or
+  // SDL failed to update it; SurfaceRemade when the window surface had to
+  // be made anew, so the client area lost its picture and must be repainted.
+  enum class TOutcome { Shown, NotShown, SurfaceRemade };
+  TOutcome Present(const TBitmap& client, std::span<const TRect> boxes);
 
  private:
   bool AttachTo(TBitmap& client);
-  void CopyToSurface(const TBitmap& client, std::span<const TRect> boxes);
-  void Update(const SDL_Rect* rects, int count);
+  bool CopyToSurface(const TBitmap& client, std::span<const TRect> boxes);
+  bool Update(const SDL_Rect* rects, int count);
 
   SDL_Window* window_ = nullptr;
   int scale_ = 1;
   TBitmap* adopted_ = nullptr;      // the client area, when it is a view of the surface
   const void* attachedPixels_ = nullptr;  // the surface memory it views
-  long presents_ = 0;
 };

@@ -23,7 +23,7 @@ class TWebBackend : public TSdlBackend {
   // A restart asked for by the page (after a drop) ends the run with a quit.
   bool PollEvent(TPlatformEvent& event) override;
   // Tells the page that the first frame is on the canvas.
-  void Present(const TBitmap& client, std::span<const TRect> boxes) override;
+  bool Present(const TBitmap& client, std::span<const TRect> boxes) override;
   // Every frame begins with the one sleep: the page learns the frame count
   // here, before the frame's pause, so a press it makes now comes between
   // this frame and the next.

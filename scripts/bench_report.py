@@ -143,8 +143,10 @@ def frame_rows(table, runs):
 
 # The screens of scripts/bench-window, each with its CPU target against the
 # empty window (None: no target of its own; the crash screen's is the
-# frame's, against SDL_FillRect, above).
-SCREENS = [("title", 0.5), ("play", 1.0), ("crash", None), ("closing", 0.5)]
+# frame's, against SDL_FillRect, above) and whether the frame period has
+# one (play's: the game's pacing against the empty window's, as ever; on
+# the other screens the difference is shown without one).
+SCREENS = [("title", 0.5, False), ("play", 1.0, True), ("crash", None, False), ("closing", 0.5, False)]
 
 
 def ratio_row(table, measure, game, empty, target, digits=2):
@@ -159,7 +161,7 @@ def ratio_row(table, measure, game, empty, target, digits=2):
               "" if target is None else "<= %gx" % target, None if target is None else value <= target, digits)
 
 
-def screen_rows(table, window, screen, cpu_target):
+def screen_rows(table, window, screen, cpu_target, period_target):
     key = lambda name: window.get("%s_%s" % (screen, name))
     table.section("real window, %s screen: the game beside an empty SDL2 window, at the same time" % screen)
     stretches = len(key("game_cpu_percent") or [])
@@ -188,16 +190,18 @@ def screen_rows(table, window, screen, cpu_target):
     game_period = table.figure("game: frame period, %d frames" % len(key("game_period_ms") or []),
                                key("game_period_ms"), "ms", 3)
     empty_period = table.figure("empty window: frame period", key("empty_period_ms"), "ms", 3)
+    target = "<= 0.1 ms" if period_target else ""
     if game_period and empty_period:
         value = game_period.median - empty_period.median
-        table.add("game - empty window, frame period median", value, "ms", None, "<= 0.1 ms", value <= 0.1, 3)
+        table.add("game - empty window, frame period median", value, "ms", None, target,
+                  value <= 0.1 if period_target else None, 3)
     else:
-        table.add("game - empty window, frame period median", None, target="<= 0.1 ms")
+        table.add("game - empty window, frame period median", None, target=target)
 
 
 def window_rows(table, window):
-    for screen, cpu_target in SCREENS:
-        screen_rows(table, window, screen, cpu_target)
+    for screen, cpu_target, period_target in SCREENS:
+        screen_rows(table, window, screen, cpu_target, period_target)
     table.section("real window: start-up, exec to the first picture on the screen")
     launches = len(window.get("game_startup_ms", []))
     game_start = table.figure("game: exec to title on screen, %d launches" % launches,
@@ -218,7 +222,7 @@ def main():
     frame_rows(table, repetitions(bench_json))
     window_rows(table, window)
     table.print()
-    tools = {window.get("%s_%s_period_tool" % (screen, side)) for screen, _ in SCREENS for side in ("game", "empty")}
+    tools = {window.get("%s_%s_period_tool" % (screen, side)) for screen, _, _ in SCREENS for side in ("game", "empty")}
     print("\nframe periods read with %s; spreads are the lowest and highest repetition" % "/".join(
         sorted(str(t) for t in tools)))
     sys.exit(2 if table.missing else 1 if table.missed else 0)

@@ -192,6 +192,23 @@ TEST_F(GameTest, EveryFrameSleepsOnceAndPresentsOnlyWhatChanged) {
   }
 }
 
+// A present the window could not take (no surface for a moment) is made on
+// the next turn, though the still title draws nothing new.
+TEST_F(GameTest, APresentTheWindowRefusedIsMadeOnTheNextTurn) {
+  WriteBackground();
+  WriteStage("St2.txt", QuickStage());
+  Start();
+  backend.presentsToRefuse = 1;
+  const int before = backend.presents;
+  Frames(1);
+  EXPECT_EQ(backend.presents, before);
+  Frames(1);
+  EXPECT_EQ(backend.presents, before + 1);
+  EXPECT_EQ(backend.lastPresentBox, (TRect{25, 25, 425, 425})) << "the first frame's playfield, at last";
+  Frames(3);
+  EXPECT_EQ(backend.presents, before + 1);
+}
+
 // Every row of the transition table, as one scripted walk through a game.
 TEST_F(GameTest, TransitionsTitleReadyPlayCompleteNextStage) {
   WriteBackground();

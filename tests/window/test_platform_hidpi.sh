@@ -68,15 +68,21 @@ expect_line probe "outer 450 450"
 frames() { cat "$SCRATCH/frames" 2>/dev/null || echo 0; }
 frames_above() { [ "$(frames)" -gt "$1" ]; }
 wait_until 10 frames_above 3 || fail "no frames ran"
-shot=$(snapshot "$wid" doubled)
-python3 -c "$_PPM_READER$_PROBE_PICTURE"'
+# On a loaded machine the window's first exposure can come after the first
+# frames, and its repaint shows the background over the playfield until the
+# next frame: the doubled picture is waited for, not caught in one shot.
+doubled_shows() {
+  shot=$(snapshot "$wid" doubled)
+  python3 -c "$_PPM_READER$_PROBE_PICTURE"'
 image = read_ppm(sys.argv[1])
 assert image[:2] == (900, 900), "snapshot is %dx%d" % image[:2]
 wrong = [(x, y) for y in range(900) for x in range(900) if colour(image, x, y) != probe_colour(x // 2, y // 2)]
 for x, y in wrong[:10]:
     print("  (%d, %d): 0x%06X, expected 0x%06X" % (x, y, colour(image, x, y), probe_colour(x // 2, y // 2)),
           file=sys.stderr)
-sys.exit(1 if wrong else 0)' "$shot" || fail "the doubled picture differs from the unscaled one"
+sys.exit(1 if wrong else 0)' "$shot" 2>"$SCRATCH/doubled.err"
+}
+wait_until 2 doubled_shows || { cat "$SCRATCH/doubled.err" >&2; fail "the doubled picture differs from the unscaled one"; }
 pass "every 2 x 2 block of the 900 x 900 client is one pixel of the 450 x 450 picture"
 
 # --- Presses, halved -----------------------------------------------------------
