@@ -62,6 +62,7 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
 
 bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
   const bool shown = TSdlBackend::Present(client, boxes);
+  presentedSinceSleep_ = true;
   if (framesBegun_ == 0 || firstFrameShown_ || !shown) return shown;
   firstFrameShown_ = true;
   EM_ASM({ if (Module.kelvaroFirstFrame) Module.kelvaroFirstFrame(); });
@@ -69,6 +70,8 @@ bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
 }
 
 void TWebBackend::Sleep(int milliseconds) {
+  if (!presentedSinceSleep_) emscripten_sleep(0);
+  presentedSinceSleep_ = false;
   ++framesBegun_;
   EM_ASM({ if (Module.kelvaroFrame) Module.kelvaroFrame($0); }, framesBegun_);
   TSdlBackend::Sleep(milliseconds);

@@ -26,7 +26,10 @@ class TWebBackend : public TSdlBackend {
   bool Present(const TBitmap& client, std::span<const TRect> boxes) override;
   // Every frame begins with the one sleep: the page learns the frame count
   // here, before the frame's pause, so a press it makes now comes between
-  // this frame and the next.
+  // this frame and the next. SDL gives the page back to the browser in
+  // every present; after a frame that presented nothing (its picture was
+  // the one on the canvas), the sleep gives it back instead, at the same
+  // place in the loop, or the page would never run again.
   void Sleep(int milliseconds) override;
 
   // Whether the run ended for a restart; clears the request.
@@ -39,4 +42,5 @@ class TWebBackend : public TSdlBackend {
  private:
   int framesBegun_ = 0;
   bool firstFrameShown_ = false;
+  bool presentedSinceSleep_ = false;
 };
