@@ -1,6 +1,5 @@
-// The window icon: a blue ball between a red and a green planet, in a 32 x 32
-// and a 16 x 16 picture of the sixteen standard colours. The pictures are
-// rows of palette letters, so they can be read and changed here.
+// The window icon's two pictures as bitmaps, made from the rows of
+// icon_pictures.h.
 #pragma once
 
 #include <array>
@@ -9,97 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/icon_pictures.h"
 #include "platform/graphics.h"
 
 namespace icon {
-
-struct TPaletteEntry {
-  char letter;
-  TColor colour;  // 0x00BBGGRR
-};
-
-// The sixteen standard colours, one letter each.
-inline constexpr std::array<TPaletteEntry, 16> Palette = {{
-    {'.', 0x000000},  // black
-    {'m', 0x000080},  // maroon: the red planet's rim
-    {'g', 0x008000},  // green: the green planet's rim
-    {'o', 0x008080},  // olive
-    {'n', 0x800000},  // navy: the ball's rim
-    {'p', 0x800080},  // purple
-    {'t', 0x808000},  // teal
-    {'s', 0xC0C0C0},  // silver: a star
-    {'d', 0x808080},  // grey: a faint star
-    {'R', 0x0000FF},  // red: the attracting planet
-    {'G', 0x00FF00},  // lime: the repelling planet
-    {'y', 0x00FFFF},  // yellow
-    {'B', 0xFF0000},  // blue: the ball
-    {'f', 0xFF00FF},  // fuchsia
-    {'a', 0xFFFF00},  // aqua: the ball's shine
-    {'w', 0xFFFFFF},  // white: shine and a bright star
-}};
-
-inline constexpr std::array<std::string_view, 32> Rows32 = {
-    "................................",
-    "................................",
-    "................................",
-    "....................d...........",
-    "...s............................",
-    "...........................w....",
-    "................................",
-    "..........d.....................",
-    "................................",
-    "................................",
-    ".....mmm................ggg.....",
-    "...mmRRRmm............ggGGGgg...",
-    "..mRRRRRRRm..........gGGGGGGGg..",
-    ".mRwwRRRRRRm..nnnn..gGwwGGGGGGg.",
-    ".mRwwRRRRRRm.naaBnn.gGwwGGGGGGg.",
-    ".mRRRRRRRRRm.naBBBn.gGGGGGGGGGg.",
-    ".mRRRRRRRRRm.nBBBBn.gGGGGGGGGGg.",
-    ".mRRRRRRRRRm.nnBBnn.gGGGGGGGGGg.",
-    ".mRRRRRRRRRm..nnnn..gGGGGGGGGGg.",
-    "..mRRRRRRRm..........gGGGGGGGg..",
-    "...mmRRRmm............ggGGGgg...",
-    ".....mmm................ggg.....",
-    "................................",
-    "................................",
-    "................................",
-    "................................",
-    ".............s..................",
-    ".............................d..",
-    ".....d..........................",
-    ".................d..............",
-    "................................",
-    "................................",
-};
-
-inline constexpr std::array<std::string_view, 16> Rows16 = {
-    "................",
-    "................",
-    ".s...........w..",
-    "................",
-    "................",
-    ".mmmm......gggg.",
-    "mwRRRm.nn.gwGGGg",
-    "mRRRRmnaBngGGGGg",
-    "mRRRRmnBBngGGGGg",
-    "mRRRRm.nn.gGGGGg",
-    ".mmmm......gggg.",
-    "................",
-    "................",
-    "........d.......",
-    "................",
-    "................",
-};
-
-// The colour of a palette letter; raises std::invalid_argument for a letter
-// that is not in the palette.
-inline TColor ColourOf(char letter) {
-  for (const TPaletteEntry& entry : Palette) {
-    if (entry.letter == letter) return entry.colour;
-  }
-  throw std::invalid_argument(std::string("icon: no palette colour for '") + letter + "'");
-}
 
 // Fills the bitmap from square rows of palette letters, resizing it to fit.
 // Raises std::invalid_argument for a row of the wrong length.
@@ -132,6 +44,16 @@ inline const TBitmap& Icon32() {
 inline const TBitmap& Icon16() {
   static const TIconPicture picture(Rows16);
   return picture.bitmap;
+}
+
+// The picture that an icon of `size` pixels is scaled up from (PictureSide).
+// Raises std::invalid_argument for a size that neither picture divides.
+inline const TBitmap& PictureFor(int size) {
+  switch (PictureSide(size)) {
+    case 32: return Icon32();
+    case 16: return Icon16();
+    default: throw std::invalid_argument("icon: no picture divides " + std::to_string(size) + " pixels");
+  }
 }
 
 }  // namespace icon

@@ -1,10 +1,13 @@
-// The program entry: the real window on SDL, then the game's own start-up.
+// The program entry: safe standard streams, the real window on SDL, then
+// the game's own start-up.
 #include <exception>
 
 #include "app/kelvaro.h"
+#include "platform/console.h"
 #include "platform/sdl_backend.h"
 
 int main() {
+  GuardStandardStreams();
   try {
     TSdlBackend backend;
     TApplication application(backend);

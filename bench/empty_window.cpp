@@ -10,9 +10,22 @@
 // watcher (screen_watcher) sees its first frame as it sees the title.
 //
 // This file talks to SDL directly: it stands for what any SDL program pays,
-// so it must not go through the game's platform layer.
+// so it must not go through the game's platform layer. Built for the browser
+// (web/CMakeLists.txt, target empty_page) it is the page's floor for
+// scripts/bench-web: there its pause is the game's own, the one call of the
+// platform it makes, since a page's pause is how the browser is handed the
+// page back; it yields nowhere else, and it tells the page when each frame
+// begins, as the game's page does.
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <chrono>
+
+#include "platform/sdl_system.h"
+#else
 #include <sys/prctl.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -48,10 +61,28 @@ bool ShowFrame(SDL_Window* window, const std::vector<Uint32>& picture) {
   return SDL_UpdateWindowSurfaceRects(window, &box, 1) == 0;
 }
 
+// The frame's 50 ms pause, as the game's backend takes it on this system.
+void Pause() {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({
+    if (Module.kelvaroFrame) Module.kelvaroFrame();
+  });
+  SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+#else
+  SDL_Delay(50);
+#endif
+}
+
 }  // namespace
 
 int main() {
+#ifdef __EMSCRIPTEN__
+  // As on the game's page, the pause is the page's one yield: SDL hands
+  // the page back after no canvas update.
+  SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#else
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // the game asks for the least timer slack too
+#endif
   StartVideo();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "empty_window: %s\n", SDL_GetError());
@@ -77,7 +108,7 @@ int main() {
       if (event.type == SDL_QUIT) running = false;
     }
     if (!running) break;
-    SDL_Delay(50);
+    Pause();
     ShowFrame(window, picture);
   }
   SDL_DestroyWindow(window);

@@ -12,14 +12,8 @@
 
 namespace {
 
-struct TIconSize {
-  int size;
-  const TBitmap& (*picture)();
-};
-
-// The 16-pixel picture serves the sizes it divides better than the 32 one.
-const TIconSize kSizes[] = {{16, icon::Icon16},  {32, icon::Icon32},  {48, icon::Icon16},
-                            {64, icon::Icon32},  {128, icon::Icon32}, {256, icon::Icon32}};
+// The sizes a desktop asks for; each picture comes from icon::PictureFor.
+const int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 void ScaleUp(const TBitmap& source, TBitmap& scaled, int size) {
   const int factor = size / source.Width();
@@ -39,13 +33,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    for (const TIconSize& icon : kSizes) {
-      const std::string side = std::to_string(icon.size);
+    for (const int size : kSizes) {
+      const std::string side = std::to_string(size);
       const std::filesystem::path folder = std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
       std::filesystem::create_directories(folder);
       TBitmap scaled;
-      ScaleUp(icon.picture(), scaled, icon.size);
-      WritePng(scaled, icon.size, icon.size, (folder / "kelvaro.png").string());
+      ScaleUp(icon::PictureFor(size), scaled, size);
+      WritePng(scaled, size, size, (folder / "kelvaro.png").string());
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kelvaro-icons: %s\n", error.what());

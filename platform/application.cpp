@@ -149,8 +149,12 @@ std::string ErrorBoxText(const std::string& message) {
   return message;
 }
 
+std::string ProgramFileName(const std::string& programPath) {
+  return programPath.substr(programPath.find_last_of(FolderSeparators()) + 1);
+}
+
 std::string ApplicationTitle(const std::string& programPath) {
-  std::string name = programPath.substr(programPath.find_last_of(FolderSeparators()) + 1);
+  std::string name = ProgramFileName(programPath);
   name = name.substr(0, name.find('.'));
   std::size_t first = 1;
   while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) ++first;

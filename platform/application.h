@@ -69,8 +69,11 @@ class TApplication : public TObject {
 // The error display's text: the message, with "." appended when it is not
 // empty and its last byte sorts after ".".
 std::string ErrorBoxText(const std::string& message);
-// The application title for a program file path: its name after the last
-// of the system's FolderSeparators.
+// The program file's name in a path: what follows the last of the system's
+// FolderSeparators. The window class on X11 is this name.
+std::string ProgramFileName(const std::string& programPath);
+// The application title for a program file path: its ProgramFileName, cut
+// at its first ".", every character after the first in lower case.
 std::string ApplicationTitle(const std::string& programPath);
 // The path of the running program file, in UTF-8 (program_file_*.cpp).
 std::string ProgramFilePath();

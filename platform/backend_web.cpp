@@ -1,10 +1,16 @@
 // The browser side of the SDL backend: the page's dialog for errors, the
-// frame count and first-frame time that the page shows its tests, and the
-// restart that a dropped file asks for.
+// frame count and first-frame time that the page shows its tests, the
+// restart that a dropped file asks for, and a canvas left alone when a
+// frame shows nothing new.
+#include <SDL.h>
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/web.h"
 
@@ -15,6 +21,10 @@ constexpr const char* kProgramFile = "/Kelvaro.js";
 constexpr const char* kProgramLink = "/proc/self/exe";
 
 bool restartRequested = false;
+
+bool PageHidden() {
+  return EM_ASM_INT({ return typeof document == "object" && document.hidden ? 1 : 0; }) != 0;
+}
 
 }  // namespace
 
@@ -34,6 +44,11 @@ TWebBackend::TWebBackend() {
   // The SDL backend picks a desktop window system unless told otherwise; the
   // page's is the canvas.
   setenv("SDL_VIDEODRIVER", "emscripten", 1);
+  // The game takes no key, and SDL would take every key of the page and
+  // keep the browser from acting on it (Tab, scrolling, reload, the error
+  // box's keys). It listens for keys on the canvas instead, which never has
+  // the focus.
+  setenv("SDL_EMSCRIPTEN_KEYBOARD_ELEMENT", "#canvas", 1);
   // The link may be left from an earlier run of this page.
   unlink(kProgramLink);
   if (symlink(kProgramFile, kProgramLink) != 0) EM_ASM({ err('Kelvaro: cannot name the program file'); });
@@ -48,6 +63,8 @@ bool TWebBackend::TakeRestartRequest() {
 
 void TWebBackend::ShowWindow() {
   TSdlBackend::ShowWindow();
+  // The wheel reaches nothing in the game; the page scrolls with it.
+  SDL_EventState(SDL_MOUSEWHEEL, SDL_IGNORE);
   EM_ASM({ if (Module.kelvaroFrame) Module.kelvaroFrame(0); });
 }
 
@@ -61,17 +78,71 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
 }
 
 bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
-  const bool shown = TSdlBackend::Present(client, boxes);
-  presentedSinceSleep_ = true;
-  if (framesBegun_ == 0 || firstFrameShown_ || !shown) return shown;
+  std::vector<TRect> shown;
+  for (const TRect& box : boxes) {
+    const TRect part = BoxToShow(client, box);
+    if (!part.Empty()) shown.push_back(part);
+  }
+  bool presented = true;
+  if (!shown.empty()) {
+    // SDL would hand the page back to the browser after the update, through
+    // a zero-length timer, which a browser stretches to 4 ms once timers
+    // nest five deep (every frame's wake is a timer): the frame's pause is
+    // the page's one yield.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    presented = TSdlBackend::Present(client, shown);
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "1");
+    if (!presented) shownWidth_ = shownHeight_ = -1;  // the canvas is not what shown_ says
+  }
+  if (framesBegun_ == 0 || firstFrameShown_ || !presented) return presented;
   firstFrameShown_ = true;
   EM_ASM({ if (Module.kelvaroFirstFrame) Module.kelvaroFirstFrame(); });
-  return shown;
+  return presented;
+}
+
+// Every update of the canvas costs the browser a repaint, whatever it
+// changed, so a box whose pixels the canvas already shows is not sent: on
+// the title, in "Ready?" and after a cleared stage the page then idles
+// between frames. In a hidden page the canvas is left alone, and the first
+// present after it shows the whole client area. Keeps `shown_` up to date.
+TRect TWebBackend::BoxToShow(const TBitmap& client, const TRect& box) {
+  const int width = client.Width(), height = client.Height();
+  const TRect all{0, 0, width, height};
+  if (PageHidden()) {
+    shownWidth_ = shownHeight_ = -1;
+    return TRect{};
+  }
+  if (shownWidth_ != width || shownHeight_ != height) {
+    shown_.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 0);
+    shownWidth_ = width;
+    shownHeight_ = height;
+    NoteShown(client, all);
+    return all;
+  }
+  return NoteShown(client, box) ? box : TRect{};
+}
+
+// Copies the rows of the box that differ from what the canvas shows into
+// `shown_`; true when there was one.
+bool TWebBackend::NoteShown(const TBitmap& client, const TRect& box) {
+  const int width = client.Width(), height = client.Height();
+  const std::int64_t left = std::clamp<std::int64_t>(box.Left, 0, width);
+  const std::int64_t right = std::clamp<std::int64_t>(box.Right, left, width);
+  const std::int64_t top = std::clamp<std::int64_t>(box.Top, 0, height);
+  const std::int64_t bottom = std::clamp<std::int64_t>(box.Bottom, top, height);
+  const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(TColor);
+  bool changed = false;
+  for (int y = static_cast<int>(top); y < bottom; ++y) {
+    const TColor* row = client.Scanline(y) + left;
+    TColor* seen = shown_.data() + static_cast<std::size_t>(y) * width + left;
+    if (std::memcmp(row, seen, bytes) == 0) continue;
+    std::memcpy(seen, row, bytes);
+    changed = true;
+  }
+  return changed;
 }
 
 void TWebBackend::Sleep(int milliseconds) {
-  if (!presentedSinceSleep_) emscripten_sleep(0);
-  presentedSinceSleep_ = false;
   ++framesBegun_;
   EM_ASM({ if (Module.kelvaroFrame) Module.kelvaroFrame($0); }, framesBegun_);
   TSdlBackend::Sleep(milliseconds);

@@ -1,8 +1,28 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fstream>
+
+// The lowest free number is the one an open takes, so the streams are
+// filled in order. Where even the null device cannot be opened, the root
+// folder, open for reading only, holds the number: a write to it fails.
+void GuardStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
+    if (opened >= 0 && opened != stream) {
+      dup2(opened, stream);
+      close(opened);
+    }
+  }
+  // A broken pipe is then a failed write (EPIPE), which stdio drops.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

@@ -9,6 +9,10 @@
 
 #include "platform/console.h"
 
+// A window program has no standard streams to lose, no window-system
+// connection that could take their place and no SIGPIPE.
+void GuardStandardStreams() {}
+
 bool ErrorStreamIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 // The working set is what Windows keeps in memory for the program.

@@ -209,7 +209,23 @@ TErrorBoxLayout LayOutErrorBox(const std::string& text, TSize screen) {
   return layout;
 }
 
-std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout) {
+namespace {
+
+// Each pixel of the picture as a scale x scale block.
+std::unique_ptr<TBitmap> Enlarged(const TBitmap& picture, int scale) {
+  auto large = std::make_unique<TBitmap>(picture.Width() * scale, picture.Height() * scale);
+  for (int y = 0; y < large->Height(); ++y) {
+    const TColor* from = picture.Scanline(y / scale);
+    TColor* to = large->Scanline(y);
+    for (int x = 0; x < large->Width(); ++x) to[x] = from[x / scale];
+  }
+  large->TakeDirty();
+  return large;
+}
+
+}  // namespace
+
+std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout, int scale) {
   auto picture = std::make_unique<TBitmap>(layout.size.cx, layout.size.cy);
   TCanvas& canvas = picture->Canvas();
   canvas.Font.Size = kFontPoints;
@@ -223,7 +239,7 @@ std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout) {
   }
   DrawOkButton(canvas, layout.button);
   picture->TakeDirty();
-  return picture;
+  return scale > 1 ? Enlarged(*picture, scale) : std::move(picture);
 }
 
 TRect PlaceErrorBox(TSize box, const TRect& owner, const TRect& screen) {

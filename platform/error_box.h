@@ -33,8 +33,11 @@ TSize LargestErrorBox(TSize screen);
 // the game's face; throws Exception when no face can be opened.
 TErrorBoxLayout LayOutErrorBox(const std::string& text, TSize screen);
 
-// The box's client area as it must appear on the screen.
-std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout);
+// The box's client area as it must appear on the screen. On a desktop with
+// a scale factor the box is as big as the game's pixels: laid out for the
+// screen in game pixels (its size divided by `scale`), and each of its
+// pixels drawn as a `scale` x `scale` block, as the game window's are.
+std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout, int scale = 1);
 
 // Where the box goes: centred over the owner's client rectangle, then moved
 // the least that keeps it inside the usable screen rectangle.

@@ -1,11 +1,19 @@
 #include "platform/error_box_x11.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/error_box.h"
+#include "platform/error_box_keys.h"
+#include "platform/sdl_present.h"
 #include "platform/text.h"
 #include "platform/window_hints_x11.h"
 
@@ -36,18 +44,50 @@ TRect OwnerClient(SDL_Window* owner) {
   return ToRect(client);
 }
 
-bool DismissingKey(SDL_Keycode key) {
-  return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
+// The dismissing keys, as SDL and as X11 name them.
+constexpr std::pair<SDL_Keycode, TBoxKey> kBoxKeys[] = {{SDLK_RETURN, TBoxKey::Return},
+                                                        {SDLK_KP_ENTER, TBoxKey::KeypadEnter},
+                                                        {SDLK_SPACE, TBoxKey::Space},
+                                                        {SDLK_ESCAPE, TBoxKey::Escape}};
+constexpr std::pair<KeySym, TBoxKey> kBoxKeySyms[] = {{XK_Return, TBoxKey::Return},
+                                                      {XK_KP_Enter, TBoxKey::KeypadEnter},
+                                                      {XK_space, TBoxKey::Space},
+                                                      {XK_Escape, TBoxKey::Escape}};
+
+std::optional<TBoxKey> BoxKey(SDL_Keycode key) {
+  for (const auto& [sdlKey, boxKey] : kBoxKeys) {
+    if (sdlKey == key) return boxKey;
+  }
+  return std::nullopt;
+}
+
+// The dismissing keys down in an X11 KeymapNotify, which the server sends
+// right after the box gains the focus or the pointer, with the keyboard as
+// it was then: SDL knows only of presses it saw itself, and a key pressed
+// in another program's window, then repeating in the box, looks to SDL
+// like a fresh press.
+std::optional<TBoxKeySet> KeysDownIn(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11 || message.msg.x11.event.type != KeymapNotify) return std::nullopt;
+  const XKeymapEvent& keymap = message.msg.x11.event.xkeymap;
+  TBoxKeySet down;
+  for (const auto& [sym, boxKey] : kBoxKeySyms) {
+    // The event's vector leaves out keycodes 0 to 7, which name no key.
+    const KeyCode code = XKeysymToKeycode(keymap.display, sym);
+    if (code >= 8 && (keymap.key_vector[code / 8] & (1 << (code % 8))) != 0) down.Add(boxKey);
+  }
+  return down;
 }
 
 bool Inside(const TRect& box, int x, int y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom; }
 
 class TBoxWindow {
  public:
-  TBoxWindow(const TErrorBoxLayout& layout, const TRect& place, const std::string& caption)
-      : layout_(layout), picture_(DrawErrorBox(layout)) {
+  // `layout` is in game pixels, `place` in window pixels, `scale` of them to
+  // a game pixel.
+  TBoxWindow(const TErrorBoxLayout& layout, int scale, const TRect& place, const std::string& caption)
+      : layout_(layout), scale_(scale), picture_(DrawErrorBox(layout, scale)) {
     window_ = SDL_CreateWindow(caption.c_str(), static_cast<int>(place.Left), static_cast<int>(place.Top),
-                               layout.size.cx, layout.size.cy, SDL_WINDOW_HIDDEN);
+                               picture_->Width(), picture_->Height(), SDL_WINDOW_HIDDEN);
   }
   ~TBoxWindow() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -69,12 +109,18 @@ class TBoxWindow {
  private:
   void Paint();
   bool Dismisses(const SDL_Event& event);
+  void NoteKeyboard(Uint8 windowEvent);
+
+  bool OnButton(int windowX, int windowY) const {
+    return Inside(layout_.button, WindowToClient(windowX, scale_), WindowToClient(windowY, scale_));
+  }
 
   TErrorBoxLayout layout_;
+  int scale_;
   std::unique_ptr<TBitmap> picture_;
   SDL_Window* window_ = nullptr;
   bool buttonPressed_ = false;  // the left button went down on OK and is still down
-  SDL_Keycode keyDown_ = SDLK_UNKNOWN;  // the dismissing key that went down last
+  TErrorBoxKeys keys_;          // which key releases dismiss it
 };
 
 void TBoxWindow::Paint() {
@@ -89,34 +135,53 @@ void TBoxWindow::Paint() {
   SDL_UpdateWindowSurface(window_);
 }
 
-// A dismissing key pressed and released while the box is open, wherever
-// the keyboard focus is (the owner takes no keys), or a click on OK: pressed
-// and released on the button. Acting on the release means that a key still
-// held from before (SDL reports such a key as going down when the focus
-// moves to the box) dismisses nothing, and that the release does not reach
-// the game window.
+// A dismissing key released after it went down while the box took keys
+// (error_box_keys.h), or a click on OK: pressed and released on the
+// button. The game's input leaves every key event to the box while it is
+// open, that of the game window and that of no window (the focus following
+// the pointer, which SDL does not count as focus) too, and the server's
+// word on the keys held down. Acting on the release means that the release
+// does not reach the game window.
 bool TBoxWindow::Dismisses(const SDL_Event& event) {
   const Uint32 id = SDL_GetWindowID(window_);
   switch (event.type) {
     case SDL_KEYDOWN:
-      if (DismissingKey(event.key.keysym.sym)) keyDown_ = event.key.keysym.sym;
+      if (const std::optional<TBoxKey> key = BoxKey(event.key.keysym.sym)) keys_.Press(*key, event.key.repeat != 0);
       return false;
-    case SDL_KEYUP:
-      return event.key.keysym.sym == keyDown_;
+    case SDL_KEYUP: {
+      const std::optional<TBoxKey> key = BoxKey(event.key.keysym.sym);
+      return key && keys_.Release(*key);
+    }
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.windowID == id && event.button.button == SDL_BUTTON_LEFT) {
-        buttonPressed_ = Inside(layout_.button, event.button.x, event.button.y);
+        buttonPressed_ = OnButton(event.button.x, event.button.y);
       }
       return false;
     case SDL_MOUSEBUTTONUP:
       if (event.button.windowID != id || event.button.button != SDL_BUTTON_LEFT) return false;
-      if (buttonPressed_ && Inside(layout_.button, event.button.x, event.button.y)) return true;
+      if (buttonPressed_ && OnButton(event.button.x, event.button.y)) return true;
       buttonPressed_ = false;
       return false;
     case SDL_WINDOWEVENT:
-      return event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE;
+      if (event.window.windowID != id) return false;
+      NoteKeyboard(event.window.event);
+      return event.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_SYSWMEVENT:
+      if (const std::optional<TBoxKeySet> down = KeysDownIn(*event.syswm.msg)) keys_.KeysDown(*down);
+      return false;
     default:
       return false;
+  }
+}
+
+// Whether the box takes keys: its keyboard focus, and the pointer over it.
+void TBoxWindow::NoteKeyboard(Uint8 windowEvent) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: keys_.Focus(windowEvent == SDL_WINDOWEVENT_FOCUS_GAINED); break;
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE: keys_.Pointer(windowEvent == SDL_WINDOWEVENT_ENTER); break;
+    default: break;
   }
 }
 
@@ -150,11 +215,13 @@ TErrorBoxEnd RunErrorBox(const TErrorBoxOwner& owner, const std::string& caption
   // box's white: the caller writes it to standard error instead.
   if (FontFamilyName().empty()) return TErrorBoxEnd::NotShown;
   const SDL_Rect screen = UsableScreen(owner.window);
+  const int scale = std::max(owner.scale, 1);
   std::unique_ptr<TBoxWindow> box;
   try {
-    const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.w, screen.h});
-    box = std::make_unique<TBoxWindow>(
-        layout, PlaceErrorBox(layout.size, OwnerClient(owner.window), ToRect(screen)), caption);
+    const TErrorBoxLayout layout = LayOutErrorBox(text, TSize{screen.w / scale, screen.h / scale});
+    const TSize size{layout.size.cx * scale, layout.size.cy * scale};
+    box = std::make_unique<TBoxWindow>(layout, scale, PlaceErrorBox(size, OwnerClient(owner.window), ToRect(screen)),
+                                       caption);
   } catch (const std::exception&) {
     return TErrorBoxEnd::NotShown;  // nothing to draw the text with: the caller says it elsewhere
   }

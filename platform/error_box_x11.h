@@ -20,6 +20,7 @@ enum class TErrorBoxEnd {
 struct TErrorBoxOwner {
   SDL_Window* window = nullptr;
   bool shown = false;                   // the box is centred over it either way
+  int scale = 1;                        // its window pixels per game pixel: the box's too
   std::function<bool()> quitRequested;  // a quit signal came: the box goes at once
   std::function<bool()> takeUncovered;  // the owner was uncovered since the last turn
   std::function<void()> repaint;        // repaints the owner

@@ -50,5 +50,8 @@ void THeadlessBackend::Sleep(int milliseconds) {
 
 void THeadlessBackend::ShowErrorBox(const std::string& caption, const std::string& text) {
   errorBoxes.push_back({caption, text, presents, windowShown, nullptr});
-  if (drawErrorBoxes) errorBoxes.back().picture = DrawErrorBox(LayOutErrorBox(text, screenSize));
+  if (drawErrorBoxes) {
+    const TSize screen{screenSize.cx / scale, screenSize.cy / scale};
+    errorBoxes.back().picture = DrawErrorBox(LayOutErrorBox(text, screen), scale);
+  }
 }

@@ -22,9 +22,12 @@ class THeadlessBackend : public TBackend {
   // The outer size it reports; a typical frame around the 450 x 450 client.
   TSize outerSize{466, 489};
   // Whether each error box's picture is drawn, for a screen (its usable
-  // area) of screenSize: off by default, since it takes the font.
+  // area) of screenSize, at `scale` screen pixels per game pixel, as a real
+  // window on a desktop with that scale factor draws it: off by default,
+  // since it takes the font.
   bool drawErrorBoxes = false;
   TSize screenSize{1024, 768};
+  int scale = 1;
 
   std::deque<TPlatformEvent> events;  // a test pushes, the loop takes
   std::vector<TErrorBox> errorBoxes;

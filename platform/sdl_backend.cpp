@@ -42,12 +42,12 @@ bool ShowsNothing(const char* driver) {
   return false;
 }
 
-std::string NoDisplayReason(const char* askedDriver) {
+std::string NoDisplayMessage(const char* askedDriver) {
   if (askedDriver != nullptr) {
-    return std::string("the video driver \"") + askedDriver + "\" named by SDL_VIDEODRIVER did not start (" +
-           SDL_GetError() + ")";
+    return std::string("no display: the video driver \"") + askedDriver +
+           "\" named by SDL_VIDEODRIVER did not start (" + SDL_GetError() + ")";
   }
-  return NoWindowSystemReason();
+  return NoWindowSystemMessage();
 }
 
 // Only a real window system will do: X11, or Wayland where a Wayland display
@@ -55,7 +55,6 @@ std::string NoDisplayReason(const char* askedDriver) {
 // that is an explicit choice (tests ask for the dummy one); one that shows
 // nothing says so on standard error rather than run unseen.
 void StartVideo() {
-  PrepareVideoStart();
   // The default window surface goes through a software OpenGL driver (dozens
   // of threads, a hundred megabytes, a window re-created after the first
   // draw); the plain X11 framebuffer is all a 450 x 450 picture needs.
@@ -69,7 +68,8 @@ void StartVideo() {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && *asked == '\0') asked = nullptr;
   if (asked == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, SystemVideoDrivers().c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception("no display: " + NoDisplayReason(asked));
+  PrepareSystemVideo();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw Exception(NoDisplayMessage(asked));
   if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
     std::fprintf(stderr, "Kelvaro: no window: SDL_VIDEODRIVER asks for \"%s\", which shows nothing\n",
                  SDL_GetCurrentVideoDriver());
@@ -114,6 +114,13 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   impl_->shown = false;
   impl_->presenter.Bind(impl_->window, description.clientWidth, description.clientHeight, description.left,
                         description.top);
+  if (impl_->presenter.Scale() > 1) {
+    // The scaled place is the outer corner's too, where the system places
+    // windows by their client area (Windows).
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(impl_->window, &x, &y);
+    PlaceOuterCorner(impl_->window, x, y);
+  }
   impl_->input.Start(impl_->window, impl_->presenter.Scale());
   // What the window manager offers (minimise and close) and both icons.
   if (!SetGameWindowHints(impl_->window, description.icon32, description.icon16)) {
@@ -130,12 +137,15 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
 TSize TSdlBackend::OuterSize() {
   TSize size;
   if (impl_->window == nullptr) return size;
-  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) return *outer;
-  SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
-    size.cx += left + right;
-    size.cy += top + bottom;
+  if (const std::optional<TSize> outer = SystemOuterSize(impl_->window)) {
+    size = *outer;
+  } else {
+    SDL_GetWindowSize(impl_->window, &size.cx, &size.cy);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(impl_->window, &top, &left, &bottom, &right) == 0) {
+      size.cx += left + right;
+      size.cy += top + bottom;
+    }
   }
   // In the game's pixels: a scaled window is the same window to the game.
   const int scale = impl_->presenter.Scale();
@@ -210,6 +220,7 @@ bool TSdlBackend::ShowModalBox(const std::string& caption, const std::string& te
   TErrorBoxOwner owner;
   owner.window = impl_->window;
   owner.shown = impl_->shown;
+  owner.scale = impl_->presenter.Scale();
   owner.quitRequested = [&input] { return input.QuitRequested(); };
   owner.takeUncovered = [&input] { return input.TakeUncoveredUnderBox(); };
   owner.repaint = RepaintMainWindow;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "platform/sdl_input_x11.h"
@@ -112,15 +111,20 @@ Uint32 EventWindow(const SDL_Event& event) {
 // runs, and its X11 driver raises events nowhere else). Events of the game
 // window and the quit request go to the game's queue, which keeps what the
 // game reads; other windows' events (an error box's) stay with SDL for
-// whoever reads them; everything else is dropped. So SDL's queue, which
-// would grow by a few hundred bytes an event through a flood and drop a
-// quit request once full, holds nothing of the game's.
+// whoever reads them, and so do the keys while a box is open; everything
+// else is dropped. So SDL's queue, which would grow by a few hundred bytes
+// an event through a flood and drop a quit request once full, holds nothing
+// of the game's.
 int TSdlInput::TakeEvent(void* input, SDL_Event* sdlEvent) {
   TSdlInput& self = *static_cast<TSdlInput*>(input);
   if (sdlEvent->type == SDL_SYSWMEVENT) {
     self.NoteServerButton(*sdlEvent->syswm.msg);
-    return 0;
+    return self.boxOpen_ && X11IsKeymap(*sdlEvent->syswm.msg) ? 1 : 0;
   }
+  // An open error box reads the keys, whichever window SDL gives them to,
+  // and the keyboard's state that the X server sends with each change of
+  // focus (above).
+  if (self.boxOpen_ && (sdlEvent->type == SDL_KEYDOWN || sdlEvent->type == SDL_KEYUP)) return 1;
   const Uint32 window = EventWindow(*sdlEvent);
   if (window != 0 && window != self.windowId_) return 1;
   TPlatformEvent event = TranslateEvent(*sdlEvent);
@@ -202,7 +206,7 @@ void TSdlInput::Wait() {
 }
 
 void TSdlInput::PauseUntil(std::chrono::steady_clock::time_point end) {
-  std::this_thread::sleep_until(end);
+  SleepUntil(end);
   TakeDelivered();
 }
 

@@ -8,3 +8,4 @@ std::optional<std::uint64_t> X11WindowOf(SDL_Window*) { return std::nullopt; }
 void X11StopPointerMotion(SDL_Window*) {}
 
 std::optional<TX11Button> X11ButtonOf(const SDL_SysWMmsg&, std::uint64_t) { return std::nullopt; }
+bool X11IsKeymap(const SDL_SysWMmsg&) { return false; }

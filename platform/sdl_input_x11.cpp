@@ -59,3 +59,12 @@ std::optional<TX11Button> X11ButtonOf(const SDL_SysWMmsg& message, std::uint64_t
   return std::nullopt;
 #endif
 }
+
+bool X11IsKeymap(const SDL_SysWMmsg& message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  return message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == KeymapNotify;
+#else
+  (void)message;
+  return false;
+#endif
+}

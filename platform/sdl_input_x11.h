@@ -31,3 +31,7 @@ void X11StopPointerMotion(SDL_Window* window);
 // The button event in SDL's window-system message, when it is one of the
 // given X11 window's; nullopt for anything else.
 std::optional<TX11Button> X11ButtonOf(const SDL_SysWMmsg& message, std::uint64_t window);
+
+// True when SDL's window-system message is an X11 KeymapNotify: the keys
+// held down, sent right after a window gains the focus or the pointer.
+bool X11IsKeymap(const SDL_SysWMmsg& message);

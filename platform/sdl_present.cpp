@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/sdl_system.h"
+
 namespace {
 
 constexpr int kLargestScale = 8;
@@ -28,7 +30,7 @@ int ScaleFromEnvironment() {
 
 // The value of "Xft.dpi:" in the resource string the X server keeps for the
 // desktop (xrdb's), 0 when it names none.
-[[maybe_unused]] double XftDpi(std::string_view resources) {  // used only with X11
+double XftDpi(std::string_view resources) {
   constexpr std::string_view kName = "Xft.dpi:";
   for (std::size_t at = 0; at < resources.size();) {
     const std::size_t end = std::min(resources.find('\n', at), resources.size());
@@ -44,15 +46,19 @@ int ScaleFromEnvironment() {
   return 0;
 }
 
+// The desktop's DPI as the window system gives it: the X resources on X11;
+// on Windows the DPI of the window's monitor, which Windows tells the game
+// unscaled since its manifest declares it DPI-aware.
 int ScaleFromXResources(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11) && defined(KELVARO_X11)
+#if defined(_WIN32)
+  return DpiScale(MonitorDpi(window));
+#elif defined(SDL_VIDEO_DRIVER_X11) && defined(KELVARO_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 1;
   const char* resources = XResourceManagerString(info.info.x11.display);
   if (resources == nullptr) return 1;
-  const double dpi = XftDpi(resources);
-  return std::clamp(static_cast<int>(dpi / 96), 1, kLargestScale);
+  return XftDpiScale(resources);
 #else
   (void)window;
   return 1;
@@ -110,6 +116,14 @@ int DesktopScale(SDL_Window* window) {
   const int fromEnvironment = ScaleFromEnvironment();
   return fromEnvironment != 0 ? fromEnvironment : ScaleFromXResources(window);
 }
+
+int DpiScale(double dpi) {
+  if (!std::isfinite(dpi)) return 1;
+  // Truncation is the rounding down here: the clamped quotient is 1 to 8.
+  return static_cast<int>(std::clamp(dpi / 96, 1.0, double{kLargestScale}));
+}
+
+int XftDpiScale(std::string_view resources) { return DpiScale(XftDpi(resources)); }
 
 int FittingScale(int wanted, int clientWidth, int clientHeight, int usableWidth, int usableHeight) {
   int scale = std::clamp(wanted, 1, kLargestScale);

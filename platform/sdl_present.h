@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "graphics.h"
 
@@ -15,8 +16,20 @@ struct SDL_Rect;
 
 // The desktop's integer scale factor: GDK_SCALE when it holds a whole
 // number from 1 to 8, else Xft.dpi / 96 rounded down (so 192 or more gives
-// 2 or more), else 1. Reads the X resources of the window's display.
+// 2 or more), else 1. Reads the X resources of the window's display; on
+// Windows, the DPI of the window's monitor takes Xft.dpi's place.
 int DesktopScale(SDL_Window* window);
+
+// The factor a screen of `dpi` dots per inch gives: dpi / 96 rounded
+// down, held to 1 to 8 before it becomes an integer; 1 for a dpi that is
+// not finite. The one rule of XftDpiScale and of the Windows monitor's DPI.
+int DpiScale(double dpi);
+
+// The factor that the desktop's X resource string (xrdb's) asks for with
+// "Xft.dpi:": the dpi / 96 rounded down, held to 1 to 8 before it becomes
+// an integer, so no value overflows (1e300 gives 8); 1 where it names no
+// dpi or one that is not a positive finite number. DesktopScale's X11 part.
+int XftDpiScale(std::string_view resources);
 
 // A window pixel at `scale` window pixels per client pixel, as a client
 // pixel: rounding down, also off the window (left of it or above it).

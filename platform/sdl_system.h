@@ -1,11 +1,13 @@
 // What the SDL backend needs from the operating system under it, one file
-// per system (sdl_system_linux.cpp, sdl_system_win32.cpp): the sleep's
-// precision, the video drivers, the window's outer corner and size, and a
-// box for a start that failed. The error box itself is RunErrorBox
+// per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
+// the sleep and its precision, the video drivers and the screen they show the
+// window on, the window's outer corner and size, and a box for a start that
+// failed. The error box itself is RunErrorBox
 // (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
-// sdl_backend.cpp includes this.
+// sdl_backend.cpp includes this, and sdl_present.cpp for MonitorDpi.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,12 @@ struct SDL_Window;
 void BeginPreciseSleep();
 void EndPreciseSleep();
 
+// Called by the frame's pause (TSdlInput::PauseUntil): blocks the GUI thread
+// until `end`. On a desktop the thread sleeps; on a page the program hands
+// the page back to the browser for the whole time, so it idles and its
+// presses and drops come in meanwhile.
+void SleepUntil(std::chrono::steady_clock::time_point end);
+
 // Called right after the hidden window is created: puts the window's outer
 // top-left corner (frame included) at (left, top) on the screen.
 void PlaceOuterCorner(SDL_Window* window, int left, int top);
@@ -27,20 +35,24 @@ void PlaceOuterCorner(SDL_Window* window, int left, int top);
 // tells it without SDL's help; nullopt leaves it to SDL.
 std::optional<TSize> SystemOuterSize(SDL_Window* window);
 
-// Called once, just before SDL's video starts: tells SDL what this system
-// needs it to know first. On Linux, SDL connects to the desktop's D-Bus
-// session bus, and where no bus is named or found it would start one
-// through dbus-launch (a process left behind, or a dozen failed starts where
-// it is not installed); the game uses nothing of D-Bus, so there SDL is told
-// that no bus is to be had.
-void PrepareVideoStart();
+// Windows only (sdl_present.cpp asks on Windows alone): the DPI of the
+// monitor the window is on, as Windows tells it to a DPI-aware program.
+double MonitorDpi(SDL_Window* window);
 
 // The SDL video drivers that show a window on this system, in the order to
 // try them, when SDL_VIDEODRIVER names none.
 std::string SystemVideoDrivers();
 
-// Why none of them started, for the start-up failure's message.
-std::string NoWindowSystemReason();
+// Called right before SDL's video starts, whichever driver is to start:
+// what SDL must be told to put the window where the system's own settings
+// say (on X11, on the screen that DISPLAY names), and on Linux that no D-Bus
+// session bus is to be started for it where the desktop has none.
+void PrepareSystemVideo();
+
+// The start-up failure's message (after "Kelvaro: ") when none of those
+// drivers started: that no window system answers, and why, or what else
+// kept the window from the screen.
+std::string NoWindowSystemMessage();
 
 // Called by ReportStartFailure after the text went to standard error: a
 // Windows window program has no console, so there it shows the text in the

@@ -1,6 +1,7 @@
 // The SDL backend's Windows side: a 1 ms timer for the frame's pause, the
-// window's outer corner and size from Windows itself, and Windows' own error
-// box with its stop icon, in place of the box that Linux draws itself.
+// window's outer corner and size from Windows itself, the monitor's DPI for
+// the scale factor, and Windows' own error box with its stop icon, in place
+// of the box that Linux draws itself.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <mmsystem.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/error_box_x11.h"
 #include "platform/sdl_system.h"
@@ -42,6 +44,8 @@ void BeginPreciseSleep() { timeBeginPeriod(1); }
 
 void EndPreciseSleep() { timeEndPeriod(1); }
 
+void SleepUntil(std::chrono::steady_clock::time_point end) { std::this_thread::sleep_until(end); }
+
 // SDL places a Windows window by its client area; the game's position is
 // that of the frame's corner.
 void PlaceOuterCorner(SDL_Window* window, int left, int top) {
@@ -57,12 +61,33 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window) {
   return TSize{static_cast<int>(outer.right - outer.left), static_cast<int>(outer.bottom - outer.top)};
 }
 
-// SDL on Windows has no D-Bus to be told about.
-void PrepareVideoStart() {}
+// GetDpiForWindow (Windows 10, version 1607, and later) follows the window's
+// monitor; older systems give the screen's DPI, which is what a DPI-aware
+// program sees there.
+double MonitorDpi(SDL_Window* window) {
+  using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+  const HWND handle = WindowHandle(window);
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const FARPROC found = user32 != nullptr ? GetProcAddress(user32, "GetDpiForWindow") : nullptr;
+  if (handle != nullptr && found != nullptr) {
+    const auto getDpi = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void (*)()>(found));
+    if (const UINT dpi = getDpi(handle); dpi != 0) return dpi;
+  }
+  const HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return 96;
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
 
 std::string SystemVideoDrivers() { return "windows"; }
 
-std::string NoWindowSystemReason() { return std::string("Windows' video driver did not start (") + SDL_GetError() + ")"; }
+// SDL puts the window on the screen that holds its place, as Windows does.
+void PrepareSystemVideo() {}
+
+std::string NoWindowSystemMessage() {
+  return std::string("no display: Windows' video driver did not start (") + SDL_GetError() + ")";
+}
 
 void ShowStartFailureBox(const std::string& caption, const std::string& text) { ShowStopBox(nullptr, caption, text); }
 

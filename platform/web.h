@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "sdl_backend.h"
 
@@ -22,14 +23,12 @@ class TWebBackend : public TSdlBackend {
   void ShowWindow() override;
   // A restart asked for by the page (after a drop) ends the run with a quit.
   bool PollEvent(TPlatformEvent& event) override;
-  // Tells the page that the first frame is on the canvas.
+  // Puts the boxes on the canvas that show something new there, and tells
+  // the page when the first frame is on the canvas.
   bool Present(const TBitmap& client, std::span<const TRect> boxes) override;
   // Every frame begins with the one sleep: the page learns the frame count
   // here, before the frame's pause, so a press it makes now comes between
-  // this frame and the next. SDL gives the page back to the browser in
-  // every present; after a frame that presented nothing (its picture was
-  // the one on the canvas), the sleep gives it back instead, at the same
-  // place in the loop, or the page would never run again.
+  // this frame and the next.
   void Sleep(int milliseconds) override;
 
   // Whether the run ended for a restart; clears the request.
@@ -40,7 +39,13 @@ class TWebBackend : public TSdlBackend {
   bool ShowModalBox(const std::string& caption, const std::string& text) override;
 
  private:
+  // The part of a present's box to put on the canvas: none when the canvas
+  // shows it already or the page is hidden.
+  TRect BoxToShow(const TBitmap& client, const TRect& box);
+  bool NoteShown(const TBitmap& client, const TRect& box);
+
   int framesBegun_ = 0;
   bool firstFrameShown_ = false;
-  bool presentedSinceSleep_ = false;
+  std::vector<TColor> shown_;  // what the canvas shows, row by row
+  int shownWidth_ = -1, shownHeight_ = -1;
 };

@@ -1,11 +1,16 @@
 #include "platform/window_hints_x11.h"
 
+// Before X11's headers, whose macros (Expose) would clash with its names.
+#include "platform/application.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,6 +36,18 @@ std::optional<TX11Window> X11WindowOf(SDL_Window* window) {
 }
 
 Atom AtomNamed(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// The window class, name and class alike, is the program file's name, as
+// SDL makes it; SDL would fall back to "SDL_App" where the kernel cannot
+// give the program's path (one longer than PATH_MAX) and cut one past 1023
+// bytes. SDL_VIDEO_X11_WMCLASS, SDL's own way to name it, is left alone.
+void SetClassToProgramName(const TX11Window& target) {
+  const char* named = std::getenv("SDL_VIDEO_X11_WMCLASS");
+  if (named != nullptr) return;
+  std::string name = ProgramFileName(ProgramFilePath());
+  XClassHint hint{name.data(), name.data()};
+  XSetClassHint(target.display, target.window, &hint);
+}
 
 // Format-32 properties travel as longs, whatever their width.
 void SetLongs(const TX11Window& target, const char* property, Atom type, const std::vector<long>& values) {
@@ -69,6 +86,7 @@ bool IsX11Window(SDL_Window* window) { return X11WindowOf(window).has_value(); }
 bool SetGameWindowHints(SDL_Window* window, const TBitmap* icon32, const TBitmap* icon16) {
   const std::optional<TX11Window> target = X11WindowOf(window);
   if (!target) return false;
+  SetClassToProgramName(*target);
   SetMotifHints(*target, kFunctionMove | kFunctionMinimize | kFunctionClose,
                 kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimize);
   // The window manager keeps this list itself once the window maps; set
@@ -104,6 +122,7 @@ void KeepClientInPlace(const TX11Window& target) {
 bool SetErrorBoxHints(SDL_Window* box, SDL_Window* owner) {
   const std::optional<TX11Window> target = X11WindowOf(box);
   if (!target) return false;
+  SetClassToProgramName(*target);
   SetAtoms(*target, "_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_DIALOG"});
   SetAtoms(*target, "_NET_WM_STATE", {"_NET_WM_STATE_MODAL"});
   SetMotifHints(*target, kFunctionMove | kFunctionClose, kDecorBorder | kDecorTitle | kDecorMenu);

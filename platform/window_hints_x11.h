@@ -1,6 +1,7 @@
 // What the window manager is told about our two kinds of window on X11:
 // the game window (minimise and close, no maximise, no resize, both icons)
-// and the error box (a modal dialog of the game window). Called by the SDL
+// and the error box (a modal dialog of the game window), both with the
+// program file's name as their class. Called by the SDL
 // backend and the error box right after creating a window, before it is
 // shown, since a window manager reads most of this when the window maps.
 #pragma once

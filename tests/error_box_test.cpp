@@ -1,6 +1,7 @@
 // The error box's picture as both backends draw it: the message wrapped to
 // the screen, the parts laid out and drawn, the box placed over its owner,
-// and the headless backend keeping the picture when asked to.
+// and the headless backend keeping the picture when asked to; and which
+// key sequences dismiss the box.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "platform/application.h"
 #include "platform/error_box.h"
+#include "platform/error_box_keys.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/headless.h"
@@ -214,6 +216,105 @@ TEST(HeadlessErrorBox, KeepsThePictureOnlyWhenAskedFor) {
       for (int x = 0; x < expected->Width(); ++x) ASSERT_EQ(box.picture->Pixel(x, y), expected->Pixel(x, y));
     }
   }
+}
+
+// On a desktop with a scale factor the box is laid out for the screen in
+// game pixels and drawn with each pixel a block, as the game window is.
+TEST(HeadlessErrorBox, AtTheDesktopsScaleEachPixelIsABlock) {
+  THeadlessBackend backend;
+  backend.drawErrorBoxes = true;
+  backend.screenSize = TSize{2000, 1200};
+  backend.scale = 2;
+  const std::string text = "ファイル Bk.bmp は開けません.";
+  backend.ShowErrorBox("Kelvaro", text);
+  ASSERT_EQ(backend.errorBoxes.size(), 1u);
+  const TBitmap& picture = *backend.errorBoxes.front().picture;
+  const auto unscaled = DrawErrorBox(LayOutErrorBox(text, TSize{1000, 600}));
+  ASSERT_EQ(picture.Width(), 2 * unscaled->Width());
+  ASSERT_EQ(picture.Height(), 2 * unscaled->Height());
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x)
+      ASSERT_EQ(picture.Pixel(x, y), unscaled->Pixel(x / 2, y / 2)) << x << ", " << y;
+  }
+}
+
+// What the box's window reports to the key rule, one step at a time. The
+// window system tells the keys held down right after each gain of the focus
+// or the pointer.
+struct KeyStep {
+  enum Kind { FocusIn, FocusOut, PointerIn, PointerOut, Down, Repeat, Up } kind;
+  TBoxKey key = TBoxKey::Return;
+  TBoxKeySet downNow;  // for FocusIn and PointerIn: the keys down at that moment
+};
+KeyStep FocusIn(TBoxKeySet down = {}) { return {KeyStep::FocusIn, TBoxKey::Return, down}; }
+KeyStep FocusOut() { return {KeyStep::FocusOut, TBoxKey::Return, {}}; }
+KeyStep PointerIn(TBoxKeySet down = {}) { return {KeyStep::PointerIn, TBoxKey::Return, down}; }
+KeyStep PointerOut() { return {KeyStep::PointerOut, TBoxKey::Return, {}}; }
+KeyStep Down(TBoxKey key = TBoxKey::Return) { return {KeyStep::Down, key, {}}; }
+KeyStep Repeat(TBoxKey key = TBoxKey::Return) { return {KeyStep::Repeat, key, {}}; }
+KeyStep Up(TBoxKey key = TBoxKey::Return) { return {KeyStep::Up, key, {}}; }
+
+// The index of the step whose release dismissed the box, -1 for none; a
+// dismissal ends the sequence.
+int DismissingStep(const std::vector<KeyStep>& steps) {
+  TErrorBoxKeys keys;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const KeyStep& step = steps[i];
+    switch (step.kind) {
+      case KeyStep::FocusIn:
+        keys.Focus(true);
+        keys.KeysDown(step.downNow);
+        break;
+      case KeyStep::FocusOut: keys.Focus(false); break;
+      case KeyStep::PointerIn:
+        keys.Pointer(true);
+        keys.KeysDown(step.downNow);
+        break;
+      case KeyStep::PointerOut: keys.Pointer(false); break;
+      case KeyStep::Down: keys.Press(step.key, false); break;
+      case KeyStep::Repeat: keys.Press(step.key, true); break;
+      case KeyStep::Up:
+        if (keys.Release(step.key)) return static_cast<int>(i);
+        break;
+    }
+  }
+  return -1;
+}
+
+TEST(ErrorBoxKeys, DismissOnlyWithAPressThatBeganWhileTheBoxTookKeys) {
+  const TBoxKeySet returnDown = TBoxKeySet::Of(TBoxKey::Return);
+  const TBoxKey space = TBoxKey::Space, escape = TBoxKey::Escape, enter = TBoxKey::KeypadEnter;
+  const struct {
+    const char* what;
+    std::vector<KeyStep> steps;
+    int dismissedAt;
+  } cases[] = {
+      {"pressed and released in the box", {FocusIn(), Down(), Up()}, 2},
+      {"keypad Enter", {FocusIn(), Down(enter), Up(enter)}, 2},
+      {"Space", {FocusIn(), Down(space), Up(space)}, 2},
+      {"Escape", {FocusIn(), Down(escape), Up(escape)}, 2},
+      {"pressed in the box and held with repeats", {FocusIn(), Down(), Repeat(), Repeat(), Up()}, 4},
+      {"held from before, repeating", {FocusIn(returnDown), Repeat(), Repeat(), Repeat(), Up()}, -1},
+      // Pressed in another program: the first repeat in the box looks like a
+      // fresh press to the window system's client.
+      {"held from before, its repeats reported as presses", {FocusIn(returnDown), Down(), Down(), Up()}, -1},
+      {"held from before, then pressed again", {FocusIn(returnDown), Repeat(), Up(), Down(), Up()}, 4},
+      {"released after the box lost the focus", {FocusIn(), Down(), FocusOut(), Up()}, -1},
+      {"focus lost and regained while held", {FocusIn(), Down(), FocusOut(), FocusIn(returnDown), Up()}, -1},
+      {"focus lost and regained, then pressed", {FocusIn(), FocusOut(), FocusIn(), Down(), Up()}, 4},
+      {"pressed before the box had the focus", {Down(), FocusIn(returnDown), Up()}, -1},
+      {"the pointer over the box, no focus", {PointerIn(), Down(), Up()}, 2},
+      {"neither focus nor pointer", {Down(), Up()}, -1},
+      {"the pointer left, the focus stayed", {FocusIn(), PointerIn(), Down(), PointerOut(), Up()}, 4},
+      {"the pointer left, no focus", {PointerIn(), Down(), PointerOut(), Up()}, -1},
+      {"the pointer came with the key held", {PointerIn(returnDown), Repeat(), Up()}, -1},
+      {"the focus came while the pointer was already over it", {PointerIn(), Down(), FocusIn(returnDown), Up()}, 3},
+      {"one key held from before, another pressed",
+       {FocusIn(TBoxKeySet::Of(space)), Repeat(space), Down(), Up(space), Up()},
+       4},
+      {"a release of another key", {FocusIn(), Down(escape), Up(), Up(escape)}, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DismissingStep(c.steps), c.dismissedAt) << c.what;
 }
 
 }  // namespace

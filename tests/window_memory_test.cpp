@@ -2,9 +2,11 @@
 // canvas operation on a bitmap kept in RGB order, with rows further apart
 // than its width, gives the same picture as on a plain bitmap, stores each
 // pixel with red and blue swapped and leaves the memory between rows alone.
-// Also the scale factor a desktop setting gives on a screen of a given size.
+// Also the scale factor a desktop setting gives on a screen of a given size,
+// from every kind of Xft.dpi text.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -112,6 +114,45 @@ TEST(DesktopScale, TheLargestFactorThatFitsTheScreen) {
   for (const TCase& c : cases) {
     EXPECT_EQ(FittingScale(c.wanted, 450, 450, c.usableWidth, c.usableHeight), c.expected)
         << "wanted " << c.wanted << " on " << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
+// The desktop's Xft.dpi as xrdb leaves it, with what the window then gets
+// on the hidpi test's 2000 x 1200 screen. Worked out without overflow,
+// whatever the number (a sanitizer build checks the conversions).
+TEST(DesktopScale, XftDpiOfAnyTextGivesAFactorThatFits) {
+  struct TCase {
+    std::string resources;
+    int factor, onTheScreen;
+  };
+  const TCase cases[] = {
+      {"Xft.dpi:\t96\n", 1, 1},
+      {"Xft.dpi:\t191.9\n", 1, 1},
+      {"Xft.dpi:\t192\n", 2, 2},
+      {"Xft.dpi:\t288\n", 3, 2},
+      {"Xft.dpi:\t1e10\n", 8, 2},
+      {"Xft.dpi:\t1e12\n", 8, 2},
+      {"Xft.dpi:\t1e300\n", 8, 2},
+      {"Xft.dpi:\t1.7976931348623157e308\n", 8, 2},
+      {"Xft.dpi:\t1e400\n", 1, 1},  // too large for a double: infinite, no setting
+      {"Xft.dpi:\tinf\n", 1, 1},
+      {"Xft.dpi:\t-inf\n", 1, 1},
+      {"Xft.dpi:\tnan\n", 1, 1},
+      {"Xft.dpi:\t-192\n", 1, 1},
+      {"Xft.dpi:\t0\n", 1, 1},
+      {"Xft.dpi:\t4.9e-324\n", 1, 1},
+      {"Xft.dpi:\tgarbage\n", 1, 1},
+      {"Xft.dpi:\n", 1, 1},
+      {"Xft.dpi:\t192garbage\n", 2, 2},  // the number at its start, as Xft reads it
+      {"Xft.antialias:\t1\nXft.dpi:192", 2, 2},
+      {"Xft.antialias:\t1\nXft.hinting:\t1\n", 1, 1},
+      {"Xft.dpix:\t192\n", 1, 1},
+      {"", 1, 1},
+  };
+  for (const TCase& c : cases) {
+    const int factor = XftDpiScale(c.resources);
+    EXPECT_EQ(factor, c.factor) << c.resources;
+    EXPECT_EQ(FittingScale(factor, 450, 450, 2000, 1200), c.onTheScreen) << c.resources;
   }
 }
 

@@ -19,6 +19,14 @@ background_colour() { # x y: the colour of the picture above, as 0xBBGGRR
   printf '0x%06X' $(((($1 * 5 + $2) & 255) << 16 | (($2 * 3) & 255) << 8 | (($1 * 7) & 255)))
 }
 
+# write_warned_font_config FILE: the installed fonts' configuration with an
+# old <blank> element added, which fontconfig warns about on standard error
+# (as it does with many fonts.conf files still).
+write_warned_font_config() {
+  printf '%s\n' '<?xml version="1.0"?>' \
+    '<fontconfig><include>/etc/fonts/fonts.conf</include><blank><int>0x20</int></blank></fontconfig>' >"$1"
+}
+
 # write_stage FILE GOAL_X GOAL_Y GOAL_RADIUS [X Y RADIUS ATTRACT]...: one
 # 592-byte stage record, the planets given being the live ones, built by the
 # stage tool from its text.

@@ -40,8 +40,17 @@
 #                                  leaving out the window EXCLUDE; empty if none
 #   wait_box CAPTION [EXCLUDE] [SECONDS]   the same, waiting until one exists
 #   wait_gone WID [SECONDS]        waits until the window no longer exists
+#   stays_open WID [SECONDS]       fails if the window goes within SECONDS (default 1)
 #   dismiss_box BOX                presses Return in the box
 #   press_key WID KEY              presses and releases KEY (an xdotool key name) in WID
+#   key_down KEY / key_up KEY      presses or releases KEY wherever the keyboard goes
+#   key_repeat DELAY INTERVAL      turns the server's key repeat on: the first repeat
+#                                  DELAY ms after a press, then one every INTERVAL ms
+#   hold_key KEY COMMAND...        holds KEY down from 0.2 s before COMMAND to 0.8 s
+#                                  after it (COMMAND runs in this shell)
+#   focus_to WID|pointer|none      the keyboard focus to the window, to the pointer
+#                                  (PointerRoot, where the server leaves it when a
+#                                  window manager dies) or to no window
 #   close_window WID               what a close box does: sends WM_DELETE_WINDOW
 # Pointer (xdotool; works without a window manager)
 #   click WID X Y [BUTTON] [COUNT] move to client (X, Y) and click (default button 1, once)
@@ -56,7 +65,8 @@
 #                                  the first mismatches
 #   picture_diff SHOT REF [quiet]  fails unless the two pictures are the same, pixel for pixel
 #   wait_picture WID REF WHAT [SECONDS]   waits until the window shows REF; prints the shot
-#   box_reference TEXT NAME        the picture of an error box showing TEXT, drawn headless
+#   box_reference TEXT NAME [W H [SCALE]]   the picture of an error box showing TEXT,
+#                                  drawn headless
 #   probe_program                  the path of the window probe
 # Processes and the window manager
 #   children_of PID                the processes PID started
@@ -216,9 +226,61 @@ wait_gone() {
   wait_until "$seconds" _gone || fail "window $id still exists after $seconds s"
 }
 
+# The window must not go: a bound on something that should not happen, so
+# it ends early only when the check fails.
+stays_open() {
+  local id=$1 seconds=${2:-1}
+  _gone() { ! xwininfo -id "$id" >/dev/null 2>&1; }
+  if wait_until "$seconds" _gone; then fail "window $id went"; fi
+}
+
 dismiss_box() { press_key "$1" Return; }
 
 press_key() { xdotool key --window "$1" "$2" 2>/dev/null; }
+key_down() { xdotool keydown "$1" 2>/dev/null; }
+key_up() { xdotool keyup "$1" 2>/dev/null; }
+
+# key_repeat DELAY INTERVAL and focus_to, through Xlib itself.
+_keyboard() {
+  python3 - "$@" <<'PYEOF' || fail "could not set the keyboard: $*"
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+for name in ("XAutoRepeatOn", "XCloseDisplay"):
+    getattr(x11, name).argtypes = [ctypes.c_void_p]
+x11.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+x11.XkbGetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint] + [ctypes.POINTER(ctypes.c_uint)] * 2
+x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+core_keyboard = 0x100
+if sys.argv[1] == "repeat":
+    delay, interval = int(sys.argv[2]), int(sys.argv[3])
+    x11.XAutoRepeatOn(display)
+    got = [ctypes.c_uint(), ctypes.c_uint()]
+    if not x11.XkbSetAutoRepeatRate(display, core_keyboard, delay, interval) or \
+            not x11.XkbGetAutoRepeatRate(display, core_keyboard, *map(ctypes.byref, got)) or \
+            [g.value for g in got] != [delay, interval]:
+        sys.exit(1)
+else:  # the focus window, and where the focus goes when that window goes
+    focus = {"pointer": 1, "none": 0}.get(sys.argv[2]) if sys.argv[2] in ("pointer", "none") else int(sys.argv[2], 0)
+    x11.XSetInputFocus(display, focus, 1, 0)
+x11.XCloseDisplay(display)
+PYEOF
+}
+key_repeat() { _keyboard repeat "$1" "$2"; }
+hold_key() {
+  local key=$1
+  shift
+  key_down "$key"
+  sleep 0.2  # held this long before COMMAND: a key already down when it starts
+  "$@"
+  sleep 0.8  # and this long after, repeating all the while
+  key_up "$key"
+}
+focus_to() { _keyboard focus "$1"; }
 
 # What a window manager's close box does: a WM_DELETE_WINDOW client message.
 close_window() { client_message "$1" WM_PROTOCOLS WM_DELETE_WINDOW 0; }
@@ -344,9 +406,10 @@ probe_program() {
   echo "$probe"
 }
 
-# box_reference TEXT NAME [SCREEN_WIDTH SCREEN_HEIGHT]: the picture of an
-# error box showing TEXT exactly, as the headless backend draws it for the
-# tests' 1024 x 768 screen; prints the file.
+# box_reference TEXT NAME [SCREEN_WIDTH SCREEN_HEIGHT [SCALE]]: the picture of
+# an error box showing TEXT exactly, as the headless backend draws it for the
+# tests' 1024 x 768 screen (or that one, on a desktop with that scale
+# factor); prints the file.
 box_reference() {
   local file="$SCRATCH/$2.box.ppm"
   "${KELVARO_BUILD_DIR:?}/tests/window/window_reference" box "$1" "$file" "${@:3}" ||

@@ -139,6 +139,37 @@ dismiss_box "$box"
 wait_gone "$box"
 pass "uncovered while the box is open, the window repaints (background over the playfield), no frame runs"
 
+# --- Keys held from before, keys where the focus follows the pointer ----------------
+# With key repeat on (the first repeat 250 ms after a press), a dismissing
+# key pressed 0.2 s before the box shows and released 0.8 s after it has
+# repeated in the box all that time: it dismisses nothing, whether the
+# game window took the press or no window did. Pressed again, it dismisses
+# the box.
+key_repeat 250 30
+# key | the window that has the focus when the key goes down
+while read -r key focus; do
+  move_pointer "$wid" 420 420
+  focus_to "${focus/game/$wid}"
+  hold_key "$key" open_box
+  stays_open "$box"
+  press_key "$box" "$key"
+  wait_gone "$box" 5
+done <<'EOF_KEYS'
+Return game
+space game
+Return none
+EOF_KEYS
+pass "Return and Space held from before the box (pressed in the game window or in none): no dismissal; pressed again: dismissed"
+
+# Once the focus follows the pointer (PointerRoot, as when a window manager
+# dies), the box takes keys while the pointer is over it.
+open_box
+focus_to pointer
+move_pointer "$box" 20 20
+xdotool key Return 2>/dev/null
+wait_gone "$box" 5
+pass "with the focus following the pointer, Return over the box dismisses it"
+
 # --- A long message --------------------------------------------------------------
 click "$wid" 30 420 1
 expect_line probe "press left 5 395"

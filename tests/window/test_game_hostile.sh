@@ -175,6 +175,83 @@ assert_eq "$EXIT_STATUS" 0 "exit status after the face file was cut"
 pass "a face file cut to nothing during play: the game plays on, new glyphs missing, those drawn before kept"
 unset FONTCONFIG_FILE
 
+# --- Standard streams closed or broken ------------------------------------------------------
+# Started without standard error (`kelvaro 2>&-`), or without all three
+# standard streams, the game holds them on the null device before the X
+# connection is opened, so what is written to standard error cannot land in
+# the X protocol: fontconfig's warning about an old <blank> element (which
+# many fonts.conf files still have), or the game's own line about a missing
+# face. It plays onto the goal and ends on SIGTERM.
+write_warned_font_config "$SCRATCH/blank.conf"
+no_font_config=$(font_config closed_no_font)
+# font configuration | streams closed | what writes to standard error
+while IFS='|' read -r config streams writer; do
+  export FONTCONFIG_FILE=$config
+  title=$(reference closed-title "$SCRATCH/goal" 'frames 2' 2>/dev/null)
+  complete=$(reference closed-complete "$SCRATCH/goal" "$goal_replay" 2>/dev/null)
+  start_program closed sh -c "exec \"\$@\" $streams" sh env -C "$SCRATCH/goal" LC_ALL=C "$game"
+  wid=$(wait_window Kelvaro)
+  wait_picture "$wid" "$title" "the title with $streams ($writer)" >/dev/null
+  assert_eq "$(readlink "/proc/$PROGRAM_PID/fd/2")" /dev/null "standard error with $streams"
+  click "$wid" 225 225
+  wait_picture "$wid" "$complete" "the cleared stage with $streams ($writer)" >/dev/null
+  stop_program "$PROGRAM_PID"
+  assert_eq "$EXIT_STATUS" 0 "exit status after SIGTERM with $streams"
+  pass "$streams, $writer: the game plays onto the goal and ends on SIGTERM"
+done <<EOF_CASES
+$SCRATCH/blank.conf|2>&-|fontconfig's warning about <blank>
+$no_font_config|2>&-|the game's line about the missing face
+$SCRATCH/blank.conf|0<&- 1>&- 2>&-|fontconfig's warning about <blank>
+EOF_CASES
+
+# Standard error a pipe whose reader has gone: the no-face line and the box's
+# text for a short stage file (no face, so no box) are dropped; the game is
+# not ended by SIGPIPE and shows its title after the failed load.
+export FONTCONFIG_FILE=$no_font_config
+mkdir "$SCRATCH/short"
+write_background "$SCRATCH/short/Bk.bmp"
+head -c 100 "$SCRATCH/goal/St2.txt" >"$SCRATCH/short/St2.txt"
+title=$(reference broken-title "$SCRATCH/short" 'frames 2' 2>/dev/null)
+broken_pipe=(python3 -c 'import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)  # as a shell starts a program
+reader, writer = os.pipe()
+os.close(reader)
+os.dup2(writer, 2)
+os.execvp(sys.argv[1], sys.argv[1:])')
+start_program broken "${broken_pipe[@]}" env -C "$SCRATCH/short" LC_ALL=C "$game"
+wid=$(wait_window Kelvaro)
+wait_picture "$wid" "$title" "the title with standard error a broken pipe" >/dev/null
+close_window "$wid"
+wait_exit "$PROGRAM_PID"
+assert_eq "$EXIT_STATUS" 0 "exit status with standard error a broken pipe"
+pass "standard error a pipe with no reader: the lines are dropped, the game shows its title and closes with 0"
+unset FONTCONFIG_FILE
+
+# --- A program path longer than PATH_MAX -------------------------------------------------------
+# The kernel cannot give the program's path, so the game takes its name from
+# the name it was started by: the box of its missing Bk.bmp is captioned
+# "Kelvaro", and the box and the game window keep the class "Kelvaro".
+deep=$SCRATCH/deep
+mkdir "$deep"
+(
+  cd "$deep"
+  for _ in $(seq 22); do # 22 folders of 200 characters: 4,400 and more
+    mkdir "$(printf 'd%.0s' $(seq 200))" && cd "$_"
+  done
+  cp "$game" Kelvaro
+) || fail "could not make a program path longer than PATH_MAX"
+# bash names a program it starts by its whole path, which is too long here; env does not.
+start_program deep bash -c 'cd "$1" && while cd d*/ 2>/dev/null; do :; done; exec env ./Kelvaro' bash "$deep"
+box=$(wait_box Kelvaro)
+assert_eq "$(xprop -id "$box" WM_CLASS)" 'WM_CLASS(STRING) = "Kelvaro", "Kelvaro"' "the class of the box"
+dismiss_box "$box"
+wid=$(wait_window Kelvaro)
+assert_eq "$(xprop -id "$wid" WM_CLASS)" 'WM_CLASS(STRING) = "Kelvaro", "Kelvaro"' "the class of the game window"
+close_window "$wid"
+wait_exit "$PROGRAM_PID"
+assert_eq "$EXIT_STATUS" 0 "exit status of the game under a path longer than PATH_MAX"
+pass "a program path longer than PATH_MAX: the box captioned Kelvaro, both windows of class Kelvaro"
+
 # --- Floods -----------------------------------------------------------------------------------
 # Every press of a flood reaches the playfield, in a window laid out like
 # the game's that prints each one, and its frames go on meanwhile.
@@ -182,6 +259,9 @@ write_bmp "$SCRATCH/probe.bmp" 449 449 "x" "y" "x ^ y"
 start_program probe "$probe" "$SCRATCH/probe.bmp" "$SCRATCH/probe.frames"
 wid=$(wait_window Kelvaro)
 move_pointer "$wid" 225 225
+# The window can appear before the probe's first frame has written its count.
+_frames_counted() { [ -s "$SCRATCH/probe.frames" ]; }
+wait_until 10 _frames_counted || fail "the probe counted no frame"
 frames_before=$(cat "$SCRATCH/probe.frames")
 sent=$(flood_clicks 5000 4)
 frames_during=$(($(cat "$SCRATCH/probe.frames") - frames_before))

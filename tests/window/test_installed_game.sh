@@ -4,7 +4,8 @@
 # desktop entry, the icons, the metainfo and the manual page, each clean
 # under its validator; the launcher answers --help and --version itself and
 # starts the game in its data folder from anywhere, showing the title screen
-# exactly as the game composes it headless.
+# exactly as the game composes it headless, also without standard error.
+# (tests/launcher_cli.sh holds the launcher's whole argument table.)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -19,7 +20,7 @@ usr=$root/usr
 for file in bin/kelvaro libexec/kelvaro/Kelvaro share/kelvaro/Bk.bmp share/kelvaro/St2.txt \
   share/kelvaro/St11.txt share/applications/kelvaro.desktop \
   share/metainfo/example.quillmoor.kelvaro.metainfo.xml share/man/man6/kelvaro.6 \
-  share/doc/kelvaro/LICENSE; do
+  share/doc/kelvaro/LICENSE share/doc/kelvaro/licences.txt; do
   [ -f "$usr/$file" ] || fail "the install lacks /usr/$file"
 done
 for size in 16 32 48 64 128 256; do
@@ -61,6 +62,21 @@ title=$(reference title "$usr/share/kelvaro" 'frames 3')
 start_program installed env -C "$SCRATCH/home" "$SCRATCH/kelvaro-link"
 wid=$(wait_window Kelvaro)
 wait_picture "$wid" "$title" "the title screen of the installed game" >/dev/null
+# A dock matches the window to the desktop entry by the class of WM_CLASS.
+class=$(xprop -id "$wid" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+assert_eq "$class" "$(sed -n 's/^StartupWMClass=//p' "$usr/share/applications/kelvaro.desktop")" \
+  "the window's class against the desktop entry's StartupWMClass"
 [ -z "$(ls -A "$SCRATCH/home")" ] || fail "the game wrote into the folder it was started from"
 stop_program "$PROGRAM_PID"
 pass "the installed game starts from any folder on the title screen"
+
+# Without standard error, under a font configuration that fontconfig warns
+# about (an old <blank> element): the game still shows its title.
+write_warned_font_config "$SCRATCH/blank.conf"
+start_program closed sh -c 'exec "$@" 2>&-' sh env -C "$SCRATCH/home" FONTCONFIG_FILE="$SCRATCH/blank.conf" \
+  "$SCRATCH/kelvaro-link"
+wid=$(wait_window Kelvaro)
+wait_picture "$wid" "$title" "the title screen of the installed game without standard error" >/dev/null
+stop_program "$PROGRAM_PID"
+assert_eq "$EXIT_STATUS" 0 "exit status of the installed game without standard error"
+pass "the installed game started without standard error shows its title and ends on SIGTERM"

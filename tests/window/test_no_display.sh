@@ -3,13 +3,18 @@
 # says so in one line on standard error and ends with a non-zero status at
 # once, instead of running on an off-screen driver where nobody sees it.
 # Only a driver named in SDL_VIDEODRIVER runs without a window, and says so.
+# A server that answers but has no output to show a window on says that
+# instead.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 game=${KELVARO_BUILD_DIR:?}/app/Kelvaro
 [ -x "$game" ] || fail "the game is not built: $game"
 
-start_xvfb  # for the case of a display that answers but cannot be reached
+# For the cases of a display that answers but cannot be reached, and of one
+# whose outputs are turned off: -noreset keeps that once the helper that
+# turned them off has gone.
+start_xvfb 1024x768x24 -noreset
 cd "$SCRATCH"
 real_display=$DISPLAY
 unused_display=":$(($(head -n1 "$SCRATCH/display") + 4000))"
@@ -61,3 +66,34 @@ assert_eq "$status" 124 "exit status on the off-screen driver (ended by timeout)
 assert_eq "$(head -n1 <<<"$err")" 'Kelvaro: no window: SDL_VIDEODRIVER asks for "offscreen", which shows nothing' \
   "the off-screen driver's line"
 pass "SDL_VIDEODRIVER=offscreen runs without a window and says so"
+
+# Every output of the server turned off (what `xrandr --fb 300x300` does to
+# an output the smaller screen leaves out): the server answers, but there is
+# nothing to show a window on.
+python3 - <<'PYEOF' || fail "could not turn the outputs off"
+import ctypes, sys
+x11, xrandr = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXrandr.so.2")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class Resources(ctypes.Structure):  # XRRScreenResources, as far as the CRTCs
+    _fields_ = [("timestamp", ctypes.c_ulong), ("configTimestamp", ctypes.c_ulong), ("ncrtc", ctypes.c_int),
+                ("crtcs", ctypes.POINTER(ctypes.c_ulong))]
+xrandr.XRRGetScreenResources.restype = ctypes.POINTER(Resources)
+xrandr.XRRGetScreenResources.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+xrandr.XRRSetCrtcConfig.argtypes = [ctypes.c_void_p, ctypes.POINTER(Resources), ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ushort, ctypes.c_void_p,
+                                    ctypes.c_int]
+display = x11.XOpenDisplay(None)
+resources = xrandr.XRRGetScreenResources(display, x11.XDefaultRootWindow(display))
+for i in range(resources.contents.ncrtc):  # no mode (0), rotation 0 degrees (1), no outputs
+    if xrandr.XRRSetCrtcConfig(display, resources, resources.contents.crtcs[i], 0, 0, 0, 0, 1, None, 0) != 0:
+        sys.exit(1)
+x11.XCloseDisplay(display)
+PYEOF
+run_without_display no_output 1024 DISPLAY="$real_display"
+assert_eq "$err" "Kelvaro: the display has no screen to show the window on" "a server with no output: standard error"
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "a server with no output: exit status $status"
+pass "a server whose outputs are all off: exit $status after $took ms with \"$err\""

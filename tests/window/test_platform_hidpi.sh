@@ -5,7 +5,8 @@
 # Xft.dpi 192 every 2 x 2 block of the 900 x 900 client is one pixel of the
 # unscaled picture, and a press at client (2x, 2y) or (2x + 1, 2y + 1) acts
 # at (x, y); a factor too large for the screen falls back to the largest
-# that fits.
+# that fits, also for an Xft.dpi far too large for any screen; the error
+# box is drawn at the game's scale, as big as the game's pixels.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -58,6 +59,8 @@ done <<'EOF'
 192|1|292 120 450 450|GDK_SCALE 1 over Xft.dpi 192
 96|2x|292 120 450 450|a GDK_SCALE that is no number
 288||584 240 900 900|Xft.dpi 288, whose factor 3 does not fit 1200 rows
+1e12||584 240 900 900|Xft.dpi 1e12
+1e300||584 240 900 900|Xft.dpi 1e300
 EOF
 pass "Xft.dpi and GDK_SCALE give the factor, the largest that fits the screen"
 
@@ -104,4 +107,18 @@ click "$wid" 850 850 1
 click "$wid" 250 250 1
 expect_line probe "press left 100 100"
 pass "presses at window (2x, 2y) and (2x + 1, 2y + 1) act at client (x, y)"
+
+# --- The error box, doubled ----------------------------------------------------
+# Laid out for the screen in game pixels (1000 x 600) and drawn with each
+# pixel a 2 x 2 block, centred over the game window; OK takes a click at
+# its doubled place.
+click "$wid" 840 840 2
+expect_line probe "press middle 395 395"
+box=$(wait_box window_probe "$wid")
+wait_picture "$box" "$(box_reference "ファイル Bk.bmp は開けません." doubled 2000 1200 2)" "the doubled box" >/dev/null
+read -r bx by bw bh <<<"$(window_geometry "$box")"
+assert_eq "$((bx + bw / 2)) $((by + bh / 2))" "1034 690" "the box's centre (the game window's is 1034, 690)"
+click "$box" $((bw - 2 * (12 + 38))) $((bh - 2 * 21)) 1
+wait_gone "$box" 5
+pass "the box at the game's scale: ${bw} x ${bh}, each pixel a 2 x 2 block, centred, OK at its doubled place"
 stop_program "$probe_pid" 10

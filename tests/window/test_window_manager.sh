@@ -14,6 +14,7 @@ command -v openbox >/dev/null || fail "openbox is not installed (scripts/package
 
 start_xvfb
 start_openbox
+openbox_pid=$PROGRAM_PID
 
 # openbox's own list of what the user may do with a window.
 allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed 's/.*= //; s/, /\n/g' | sort | tr '\n' ' '; }
@@ -98,6 +99,30 @@ wait_gone "$box" 5
 _frames_go_on() { [ "$(cat "$SCRATCH/frames")" -gt "$frames_now" ]; }
 wait_until 5 _frames_go_on || fail "frames did not go on after openbox closed the box"
 pass "closed through openbox, the box goes and the frames go on"
+
+# A key held from before the box, repeating in it, dismisses nothing under
+# openbox either.
+key_repeat 250 30
+open_probe_box() {
+  click "$wid" 420 420 2
+  expect_line probe "press middle 395 395"
+  box=$(wait_box window_probe "$wid")
+}
+move_pointer "$wid" 420 420
+hold_key Return open_probe_box
+stays_open "$box"
+pass "under openbox, Return held from before the box and repeating leaves it open"
+
+# The window manager dies with the box open: the focus falls back to the
+# pointer, and Return over the box still dismisses it.
+kill -KILL "$openbox_pid"
+wait_exit "$openbox_pid"
+move_pointer "$box" 20 20
+xdotool key Return 2>/dev/null
+wait_gone "$box" 5
+frames_now=$(cat "$SCRATCH/frames")
+wait_until 5 _frames_go_on || fail "frames did not go on after the box went"
+pass "after openbox died with the box open, Return over the box dismisses it and the frames go on"
 
 stop_program "$probe_pid"
 assert_eq "$EXIT_STATUS" 0 "exit status of the probe"

@@ -13,9 +13,10 @@
 //       With BOX.ppm after PICTURE.ppm, also writes the first error box's
 //       picture, if one came up, as the real window must show it on a
 //       1024 x 768 screen.
-//   window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT]
+//   window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT [SCALE]]
 //       Writes the picture of an error box showing TEXT exactly, drawn by
-//       the headless backend for a screen of that size (1024 x 768).
+//       the headless backend for a screen of that size (1024 x 768) on a
+//       desktop with that scale factor (1).
 //   window_reference extent SIZE TEXT
 //       Prints "WIDTH HEIGHT": the cell box that TextOut fills for TEXT in
 //       the game's face at SIZE points, so a test knows where a caption's
@@ -119,10 +120,11 @@ int PlayCommand(const fs::path& replayFile, const fs::path& pictureFile, std::op
 
 // The box through the headless backend, as the application's error display
 // would raise it.
-int BoxCommand(const std::string& text, const fs::path& boxFile, TSize screen) {
+int BoxCommand(const std::string& text, const fs::path& boxFile, TSize screen, int scale) {
   THeadlessBackend backend;
   backend.drawErrorBoxes = true;
   backend.screenSize = screen;
+  backend.scale = scale;
   backend.ShowErrorBox("window_reference", text);
   WritePpm(*backend.errorBoxes.front().picture, boxFile);
   return 0;
@@ -145,9 +147,10 @@ int main(int argc, char** argv) {
     if ((args.size() == 3 || args.size() == 4) && args[0] == "play") {
       return PlayCommand(args[1], args[2], args.size() == 4 ? std::optional<fs::path>(args[3]) : std::nullopt);
     }
-    if (args.size() == 3 && args[0] == "box") return BoxCommand(args[1], args[2], kXvfbScreen);
-    if (args.size() == 5 && args[0] == "box") {
-      return BoxCommand(args[1], args[2], TSize{std::stoi(args[3]), std::stoi(args[4])});
+    if (args.size() == 3 && args[0] == "box") return BoxCommand(args[1], args[2], kXvfbScreen, 1);
+    if ((args.size() == 5 || args.size() == 6) && args[0] == "box") {
+      return BoxCommand(args[1], args[2], TSize{std::stoi(args[3]), std::stoi(args[4])},
+                        args.size() == 6 ? std::stoi(args[5]) : 1);
     }
     if (args.size() == 3 && args[0] == "extent") return ExtentCommand(args[1], args[2]);
   } catch (const std::exception& error) {
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: window_reference play REPLAY PICTURE.ppm [BOX.ppm]\n"
-               "       window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT]\n"
+               "       window_reference box TEXT BOX.ppm [SCREEN_WIDTH SCREEN_HEIGHT [SCALE]]\n"
                "       window_reference extent SIZE TEXT\n");
   return 2;
 }

@@ -29,6 +29,32 @@ if x86_64-w64-mingw32-objdump -p "$game_folder/Kelvaro.exe" | grep 'DLL Name' |
 fi
 pass "the zip: Kelvaro.exe needing only Windows' own DLLs, the data, the licence and the read-me"
 
+# The read-me gives every Japanese text of the game in English, and the
+# licence the notices of what Kelvaro.exe holds; both in CR LF for Notepad.
+python3 - "$game_folder" "$here/../.." <<'PY' || fail "the read-me or the licence of the zip"
+import re, sys
+folder, tree = sys.argv[1], sys.argv[2]
+readme = open(folder + "/README.txt", "rb").read()
+licence = open(folder + "/LICENSE.txt", "rb").read()
+for name, text in (("README.txt", readme), ("LICENSE.txt", licence)):
+    if text.count(b"\n") != text.count(b"\r\n") or b"\r\n" not in text:
+        sys.exit(name + " has line ends other than CR LF")
+readme, licence = readme.decode("utf-8"), licence.decode("utf-8")
+japanese = re.compile("[\u3000-\u9fff\uff00-\uffef]")
+missing = []
+for source in ("platform/errors.cpp", "draw/screens.cpp"):
+    for literal in re.findall(r'"([^"]*)"', open(tree + "/" + source, encoding="utf-8").read()):
+        if japanese.search(literal) and literal.strip() not in readme:
+            missing.append(literal.strip())
+if missing:
+    sys.exit("README.txt does not explain: " + ", ".join(missing))
+for notice in ("MIT License", "Portions of this software are copyright", "The FreeType Project LICENSE",
+               "Sam Lantinga", "winpthreads", "Zope Public License"):
+    if notice not in licence:
+        sys.exit("LICENSE.txt lacks " + repr(notice))
+PY
+pass "README.txt explains every Japanese text of the game; LICENSE.txt carries the notices; both CR LF"
+
 # The reference reads a copy of the zip's data: a replay names its data
 # folder in one word.
 mkdir "$SCRATCH/plain"

@@ -64,6 +64,31 @@ assert_eq "$(head -n1 <<<"$window" | cut -d' ' -f1-2)" "292 120" "the window's o
 assert_eq "$(tail -n1 <<<"$window")" "client 450 450" "the client size"
 wait_picture "$wid" "$title" "the title screen" 20 >/dev/null
 pass "the title screen, every pixel as the Linux build composes it headless; outer corner at (292, 120)"
+
+# What Windows reads from the program file, and the window's two icons,
+# against the desktop icons the Linux build makes from the same pictures.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_build/CMakeCache.txt")
+resources=$(ask resources "Z:${exe//\//\\}")
+assert_eq "$(grep '^icon ' <<<"$resources" | sort -n -k2 | tr '\n' ' ')" "icon 16 16 icon 32 32 icon 48 48 icon 256 256 " \
+  "the sizes of the program's icon"
+for expected in "version ProductName Kelvaro" "version ProductVersion $version" "version FileVersion $version" \
+  "version FileDescription Kelvaro" "version OriginalFilename Kelvaro.exe" "dpiAwareness PerMonitorV2, PerMonitor"; do
+  grep -qxF "$expected" <<<"$resources" || fail "the program's resources lack \"$expected\": $resources"
+done
+grep -q '^version LegalCopyright Copyright .*MIT licence' <<<"$resources" || fail "no licence in the version: $resources"
+# Wine hands the window's big and small icons to X as _NET_WM_ICON.
+icon_images "$wid" | python3 -c '
+import subprocess, sys
+folder = sys.argv[1]
+images = dict(line.split(" ", 1) for line in sys.stdin.read().splitlines())
+assert sorted(images) == ["16x16", "32x32"], "window icons of %r pixels" % sorted(images)
+for size in (16, 32):
+    png = "%s/%dx%d/apps/kelvaro.png" % (folder, size, size)
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    wanted = ["FF%02X%02X%02X" % tuple(rgb[i:i + 3]) for i in range(0, len(rgb), 3)]
+    assert images["%dx%d" % (size, size)].split() == wanted, "the %d-pixel window icon differs from the picture" % size
+' "$KELVARO_BUILD_DIR/desktop/icons" || fail "the window's icons"
+pass "Kelvaro.exe's icon (16, 32, 48, 256), version $version and per-monitor DPI awareness; both window icons, pixel for pixel"
 click "$wid" 225 225 1
 wait_picture "$wid" "$complete" "the cleared stage after a press" 15 >/dev/null
 pass "a press leaves the title; the countdown and play clear the stage as headless"

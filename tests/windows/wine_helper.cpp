@@ -11,16 +11,27 @@
 //   wine_helper close CAPTION       asks that window to close, as its close box does
 //   wine_helper hold FILE SECONDS   opens FILE sharing nothing with anyone,
 //                                   prints "held", waits, then closes it
+//   wine_helper resources EXE       what Windows reads from the program file:
+//                                   "icon W H" for each image of its icon,
+//                                   "version NAME VALUE" for each version string,
+//                                   and the manifest's "dpiAwareness VALUE"
+//   wine_helper awareness CAPTION   the DPI awareness Windows gave that window:
+//                                   "unaware", "system" or "per-monitor"
+//
+// The helper declares itself DPI-aware, so that it reads a scaled game
+// window's sizes in the screen's own pixels.
 //
 // Test code, not the game's: it uses Windows directly.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,15 +119,87 @@ int HoldFile(const char* name, const char* seconds) {
   return 0;
 }
 
+// The icon group's directory: a 6-byte header, then 14 bytes an image, whose
+// first two give its width and height (0 for 256).
+void PrintIconSizes(HMODULE program) {
+  HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
+  const auto* bytes = group != nullptr ? static_cast<const std::uint8_t*>(LockResource(LoadResource(program, group))) : nullptr;
+  if (bytes == nullptr) return;
+  const int count = bytes[4] | bytes[5] << 8;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* entry = bytes + 6 + 14 * i;
+    std::printf("icon %d %d\n", entry[0] == 0 ? 256 : entry[0], entry[1] == 0 ? 256 : entry[1]);
+  }
+}
+
+void PrintVersionStrings(const std::wstring& exe) {
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
+  std::vector<std::uint8_t> data(size);
+  if (size == 0 || !GetFileVersionInfoW(exe.c_str(), 0, size, data.data())) return;
+  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription",
+                              L"LegalCopyright", L"CompanyName", L"OriginalFilename"}) {
+    void* value = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (VerQueryValueW(data.data(), path.c_str(), &value, &length) && length > 0) {
+      std::printf("version %s %s\n", Utf8(name).c_str(), Utf8(static_cast<const wchar_t*>(value)).c_str());
+    }
+  }
+}
+
+// The manifest is UTF-8 text; its dpiAwareness element's content is printed.
+void PrintManifestAwareness(HMODULE program) {
+  HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  if (found == nullptr) return;
+  const auto* text = static_cast<const char*>(LockResource(LoadResource(program, found)));
+  const std::string manifest(text, SizeofResource(program, found));
+  const std::size_t open = manifest.find("<dpiAwareness");
+  const std::size_t start = open == std::string::npos ? open : manifest.find('>', open);
+  const std::size_t end = start == std::string::npos ? start : manifest.find('<', start);
+  if (end != std::string::npos) std::printf("dpiAwareness %s\n", manifest.substr(start + 1, end - start - 1).c_str());
+}
+
+int PrintResources(const char* exe) {
+  const std::wstring path = Wide(exe);
+  HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (program == nullptr) return 1;
+  PrintIconSizes(program);
+  PrintVersionStrings(path);
+  PrintManifestAwareness(program);
+  FreeLibrary(program);
+  return 0;
+}
+
+int PrintAwareness(const char* caption) {
+  HWND window = GameWindow(caption);
+  using TGetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+  using TGetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto getContext = reinterpret_cast<TGetContext>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto getAwareness = reinterpret_cast<TGetAwareness>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  if (window == nullptr || getContext == nullptr || getAwareness == nullptr) return 1;
+  switch (getAwareness(getContext(window))) {
+    case DPI_AWARENESS_UNAWARE: std::printf("unaware\n"); return 0;
+    case DPI_AWARENESS_SYSTEM_AWARE: std::printf("system\n"); return 0;
+    case DPI_AWARENESS_PER_MONITOR_AWARE: std::printf("per-monitor\n"); return 0;
+    default: return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetProcessDPIAware();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "box-text" && argc == 3) return PrintBoxText(argv[2]);
   if (command == "box-ok" && argc == 3) return PressOk(argv[2]);
   if (command == "window" && argc == 3) return PrintWindowRect(argv[2]);
   if (command == "close" && argc == 3) return CloseGameWindow(argv[2]);
   if (command == "hold" && argc == 4) return HoldFile(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: wine_helper box-text|box-ok|window|close CAPTION | hold FILE SECONDS\n");
+  if (command == "resources" && argc == 3) return PrintResources(argv[2]);
+  if (command == "awareness" && argc == 3) return PrintAwareness(argv[2]);
+  std::fprintf(stderr,
+               "usage: wine_helper box-text|box-ok|window|close|awareness CAPTION | hold FILE SECONDS | "
+               "resources EXE\n");
   return 2;
 }

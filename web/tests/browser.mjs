@@ -1,7 +1,8 @@
 // What the browser tests and the page's measurements share: the site served
-// on 127.0.0.1 by Python's HTTP server, Debian's Chromium driven headless,
+// on 127.0.0.1 by the site's server (web/serve.py), Debian's Chromium driven headless,
 // the page's canvas read back, presses made at given frames, and the
 // Linux build's own pictures to compare with.
+import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync, readFileSync, rmSync, readdirSync, copyFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,17 +18,16 @@ export function required(name) {
   return value;
 }
 
-// Python's server on a free port; resolves once it says where it listens.
+// The site's server on a free port; resolves once it says where it listens.
 export function serve(site) {
   return new Promise((resolve, reject) => {
-    const server = spawn("/usr/bin/python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1",
-                                             "--directory", site, "0"],
-                         { stdio: ["ignore", "pipe", "pipe"] });
+    const server = spawn("/usr/bin/python3", [path.join(required("KELVARO_SOURCE_DIR"), "web/serve.py"), site, "0", "--quiet"],
+                         { stdio: ["ignore", "pipe", "inherit"] });
     let said = "";
     const timer = setTimeout(() => reject(new Error("the HTTP server did not start")), 10000);
     server.stdout.on("data", chunk => {
       said += chunk;
-      const port = /port (\d+)/.exec(said);
+      const port = /127\.0\.0\.1:(\d+)\//.exec(said);
       if (port) {
         clearTimeout(timer);
         resolve({ url: `http://127.0.0.1:${port[1]}/`, stop: () => server.kill() });
@@ -37,12 +37,24 @@ export function serve(site) {
   });
 }
 
-export function launch() {
+// Debian's Chromium, headless, in a fresh profile (puppeteer makes one and
+// removes it at the end), with nothing that would reach the network on its
+// own; without the sandbox only when run as root, where Chromium refuses to
+// start with it. Unless `throttled`, a page that is
+// not in front runs as one in front (the tests keep several pages open);
+// `args` adds flags (--js-flags for a browser without WebAssembly SIMD).
+export function launch({ throttled = false, args = [] } = {}) {
+  const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"];
+  if (process.getuid?.() === 0) flags.push("--no-sandbox");
+  if (!throttled) {
+    flags.push("--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+               "--disable-backgrounding-occluded-windows");
+  }
   return puppeteer.launch({
     executablePath: process.env.KELVARO_CHROMIUM || "/usr/bin/chromium",
     headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--disable-background-timer-throttling",
-           "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows"],
+    args: [...flags, ...args],
   });
 }
 
@@ -95,10 +107,12 @@ export function readReplay(file) {
 
 export function fileAsBase64(file) { return readFileSync(file).toString("base64"); }
 
-// Opens the page with the presses armed, on a touch screen if asked.
-export async function openGame(browser, url, { presses = [], files = {}, touch = false } = {}) {
+// Opens the page with the presses armed, on a touch screen if asked, or in
+// the viewport given; every later load of the page arms them again.
+export async function openGame(browser, url, { presses = [], files = {}, touch = false, viewport = null } = {}) {
   const page = await browser.newPage();
-  if (touch) await page.setViewport({ width: 800, height: 600, hasTouch: true });
+  if (viewport) await page.setViewport(viewport);
+  else if (touch) await page.setViewport({ width: 800, height: 600, hasTouch: true });
   const errors = [];
   page.on("pageerror", error => errors.push(error.message));
   await page.evaluateOnNewDocument(preparePage, { presses, files });
@@ -181,4 +195,87 @@ export function linuxPictureWith(folder, changes, lines) {
   } finally {
     rmSync(copy, { recursive: true, force: true });
   }
+}
+
+// A picture file (PNG, ICO, …) as RGB bytes with its size, decoded by the
+// browser that `page` belongs to.
+export async function decodePicture(page, bytes) {
+  const { width, height, base64 } = await page.evaluate(async encoded => {
+    const blob = new Blob([Uint8Array.from(atob(encoded), c => c.charCodeAt(0))]);
+    const picture = await createImageBitmap(blob);
+    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(picture, 0, 0);
+    const data = context.getImageData(0, 0, picture.width, picture.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 4) text += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+    return { width: picture.width, height: picture.height, base64: btoa(text) };
+  }, Buffer.from(bytes).toString("base64"));
+  return { width, height, pixels: Buffer.from(base64, "base64") };
+}
+
+// A 450 x 450 RGB picture with each pixel a `factor` x `factor` block.
+export function scaleUp(pixels, factor) {
+  const side = SIDE * factor;
+  const scaled = Buffer.alloc(side * side * 3);
+  for (let y = 0; y < side; ++y) {
+    for (let x = 0; x < side; ++x) {
+      const from = (Math.floor(y / factor) * SIDE + Math.floor(x / factor)) * 3, to = (y * side + x) * 3;
+      pixels.copy(scaled, to, from, from + 3);
+    }
+  }
+  return scaled;
+}
+
+// A replay of `lines` on `folder` for the Linux build's picture.
+export function replayOn(folder, lines) { return `data ${folder}\n${lines.join("\n")}\n`; }
+
+export function assertSamePicture(actual, expected, what) {
+  const differ = differences(actual, expected);
+  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
+}
+
+export async function dismissErrorBox(page) {
+  await page.click("#error-ok");
+  await page.waitForFunction(() => !document.getElementById("error-box").open, { timeout: 5000 });
+}
+
+// A real press through the browser at a playfield point: a mouse button,
+// or a touch.
+export async function pressAt(page, x, y, button) {
+  const rect = await page.$eval("#canvas", canvas => {
+    const r = canvas.getBoundingClientRect();
+    return { left: r.left, top: r.top, scale: r.width / 450 };
+  });
+  const at = [rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale];
+  if (button === "touch") await page.touchscreen.tap(...at);
+  else await page.mouse.click(...at, { button });
+}
+
+export async function framesNow(page) { return page.evaluate(() => window.kelvaro.frames); }
+
+// Drops onto the page as a player's file manager makes them, one after the
+// other at once: each drop a list of [name, base64 content].
+export async function drop(page, ...drops) {
+  await page.evaluate(async drops => {
+    for (const files of drops) {
+      const transfer = new DataTransfer();
+      for (const [name, base64] of files) {
+        transfer.items.add(new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], name));
+      }
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }
+  }, drops);
+}
+
+// The site served and a browser for one file of tests (its `before` hook),
+// and their end (its `after`).
+export async function startSite() {
+  const server = await serve(required("KELVARO_SITE"));
+  return { server, browser: await launch() };
+}
+
+export async function stopSite(server, browser) {
+  await browser?.close();
+  server?.stop();
 }

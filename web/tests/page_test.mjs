@@ -9,48 +9,17 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { readFileSync } from "node:fs";
 import {
-  SIDE, FIELD_AT, required, serve, launch, openGame, waitFrames, waitErrorBox, canvasPixels,
-  pixelAt, linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64,
+  SIDE, FIELD_AT, required, openGame, waitFrames, waitErrorBox, canvasPixels, pixelAt,
+  linuxPicture, linuxPictureWith, differences, readReplay, fileAsBase64, decodePicture, scaleUp, replayOn,
+  assertSamePicture, dismissErrorBox, pressAt, framesNow, drop, startSite, stopSite,
 } from "./browser.mjs";
 
 const source = required("KELVARO_SOURCE_DIR");
 const data = path.join(source, "data");
 const replays = path.join(source, "tests/replays");
 let server, browser;
-
-before(async () => {
-  server = await serve(required("KELVARO_SITE"));
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
-
-// A replay of `lines` on `folder` for the Linux build's picture.
-function replayOn(folder, lines) { return `data ${folder}\n${lines.join("\n")}\n`; }
-
-function assertSamePicture(actual, expected, what) {
-  const differ = differences(actual, expected);
-  assert.equal(differ.length, 0, `${what}: ${differ.length} pixels differ from the Linux build, first ${differ.slice(0, 8)}`);
-}
-
-async function dismissErrorBox(page) {
-  await page.click("#error-ok");
-  await page.waitForFunction(() => !document.getElementById("error-box").open, { timeout: 5000 });
-}
-
-// A real press through the browser at a playfield point: a mouse button,
-// or a touch.
-async function pressAt(page, x, y, button) {
-  const rect = await page.$eval("#canvas", canvas => {
-    const r = canvas.getBoundingClientRect();
-    return { left: r.left, top: r.top, scale: r.width / 450 };
-  });
-  const at = [rect.left + (x + FIELD_AT + 0.5) * rect.scale, rect.top + (y + FIELD_AT + 0.5) * rect.scale];
-  if (button === "touch") await page.touchscreen.tap(...at);
-  else await page.mouse.click(...at, { button });
-}
+before(async () => ({ server, browser } = await startSite()));
+after(() => stopSite(server, browser));
 
 test("the title is the Linux build's picture, band and playfield alike", async () => {
   const page = await openGame(browser, server.url);
@@ -61,22 +30,6 @@ test("the title is the Linux build's picture, band and playfield alike", async (
   assert.deepEqual(page.kelvaroErrors, []);
   await page.close();
 });
-
-for (const [ratio, side] of [[1.5, 300], [2, 450]]) {
-  test(`at ${ratio} screen pixels a CSS pixel the canvas is ${side} CSS pixels and takes presses`, async () => {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 800, height: 600, deviceScaleFactor: ratio });
-    await page.goto(server.url);
-    await waitFrames(page, 2);
-    const size = await page.$eval("#canvas", canvas => [canvas.getBoundingClientRect().width, canvas.width]);
-    assert.deepEqual(size, [side, SIDE]);
-    await pressAt(page, 200, 200, "left");
-    await waitFrames(page, (await page.evaluate(() => window.kelvaro.frames)) + 3);
-    const ready = linuxPicture(replayOn(data, ["press 0 200 200", "frames 3", "expect state gsReady"]));
-    assertSamePicture(await canvasPixels(page), ready.pixels, "Ready?");
-    await page.close();
-  });
-}
 
 // Stage 1's small planet at (360, 79), radius 15, attracts: drawn red until
 // pressed, then green.
@@ -94,7 +47,6 @@ function planetPixels(pixels, colour) {
   return count;
 }
 
-async function framesNow(page) { return page.evaluate(() => window.kelvaro.frames); }
 
 for (const button of ["left", "right", "middle", "touch"]) {
   test(`a ${button} press leaves the title and flips a planet in play`, async () => {
@@ -165,24 +117,14 @@ test("without Bk.bmp the page's box says so before any frame, and stops the fram
   await page.close();
 });
 
-// Drops files onto the page as a player's file manager would.
-async function drop(page, files) {
-  await page.evaluate(async files => {
-    const transfer = new DataTransfer();
-    for (const [name, base64] of files) {
-      transfer.items.add(new File([Uint8Array.from(atob(base64), c => c.charCodeAt(0))], name));
-    }
-    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files);
-}
-
 test("a dropped stage file and background restart the game, which plays them", async () => {
   const quick = path.join(replays, "quick");
   const replay = readReplay(path.join(replays, "title_to_goal.replay"));
   const page = await openGame(browser, server.url);
   await waitFrames(page, 5);
   await page.evaluate(presses => { window.kelvaroPresses = presses; }, replay.presses);
-  await drop(page, [["St2.txt", fileAsBase64(path.join(quick, "St2.txt"))], ["my-picture.BMP", fileAsBase64(path.join(quick, "Bk.bmp"))]]);
+  await drop(page, [["St2.txt", fileAsBase64(path.join(quick, "St2.txt"))],
+                    ["my-picture.BMP", fileAsBase64(path.join(quick, "Bk.bmp"))]]);
   await page.waitForFunction(() => window.kelvaro.frames < 5, { timeout: 10000, polling: 10 });
   await waitFrames(page, replay.frames + 2);
   const expected = linuxPicture(replayOn(quick, [...replay.presses.map(p => `press ${p.frame} ${p.x} ${p.y}`),
@@ -203,5 +145,83 @@ test("a dropped file that is no stage gets the game's own text for such a file",
   const layout = await page.evaluate(() => document.body.children.length);
   await dismissErrorBox(page);
   assert.equal(await page.evaluate(() => document.body.children.length), layout, "nothing else on the page changes");
+  await page.close();
+});
+
+// The screens players meet, each with the game pixels' size it must get:
+// `factor` whole device pixels per game pixel, or the largest side that fits
+// the game view (a phone, a small window), scaled nearest-neighbour.
+const SCREENS = [
+  { name: "the smallest phone, 320 x 568 at 2", width: 320, height: 568, deviceScaleFactor: 2, isMobile: true,
+    factor: 1 },  // 450 of the 640 device pixels that fit: more than two thirds
+  { name: "a phone, 360 x 640 at 2", width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, factor: null },
+  { name: "a tall phone, 390 x 844 at 3", width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, factor: 2 },
+  { name: "a small window, 400 x 300 at 1", width: 400, height: 300, deviceScaleFactor: 1, factor: null },
+  { name: "a laptop, 1280 x 800 at 1.5", width: 1280, height: 800, deviceScaleFactor: 1.5, factor: 2 },
+];
+
+// Where the page put the canvas, the page line and the game view, in CSS
+// pixels, and how far the page could scroll.
+async function pageLayout(page) {
+  return page.evaluate(() => {
+    const box = id => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    const root = document.documentElement;
+    return { canvas: box("canvas"), line: box("page-line"), view: box("game-view"), width: innerWidth,
+             height: innerHeight, ratio: devicePixelRatio,
+             scroll: [root.scrollWidth - innerWidth, root.scrollHeight - innerHeight] };
+  });
+}
+
+test("on every screen from a phone up the whole client shows, centred, and takes touches and clicks", async t => {
+  const title = linuxPicture(replayOn(data, ["frames 3", "expect state gsTitle"])).pixels;
+  const page = await openGame(browser, server.url);
+  for (const screen of SCREENS) {
+    await t.test(screen.name, async () => {
+      await page.setViewport({ ...screen, hasTouch: true });
+      await page.goto(server.url);
+      await waitFrames(page, 3);
+      const layout = await pageLayout(page);
+      const { canvas, line, view } = layout;
+      assert.deepEqual(layout.scroll, [0, 0], "the page does not scroll");
+      assert.ok(canvas.left >= 0 && canvas.top >= 0 && canvas.right <= layout.width && canvas.bottom <= line.top,
+                `the canvas ${JSON.stringify(canvas)} lies in the viewport, above the page line at ${line.top}`);
+      assert.ok(line.bottom <= layout.height, "the page line shows");
+      assert.ok(Math.abs(canvas.left - (layout.width - canvas.right)) <= 1 &&
+                Math.abs(canvas.top - view.top - (view.bottom - canvas.bottom)) <= 1, "the canvas is centred");
+      const side = canvas.width * layout.ratio;  // in device pixels
+      if (screen.factor) assert.equal(side, SIDE * screen.factor);
+      else assert.equal(side, Math.floor(Math.min(view.width, view.height) * layout.ratio));
+
+      // Where the factor is whole, the screen shows the Linux build's title
+      // with each pixel a square block; elsewhere the canvas holds it.
+      assert.equal(differences(await canvasPixels(page), title).length, 0, "the canvas holds the title");
+      const shot = await decodePicture(page, await page.screenshot({
+        clip: { x: canvas.left, y: canvas.top, width: canvas.width, height: canvas.height } }));
+      assert.deepEqual([shot.width, shot.height], [side, side]);
+      if (screen.factor) {
+        const expected = scaleUp(title, screen.factor);
+        let differ = 0;
+        for (let i = 0; i < expected.length; ++i) if (expected[i] !== shot.pixels[i]) ++differ;
+        assert.equal(differ, 0, `the screen shows the title at ${screen.factor} device pixels a game pixel`);
+      }
+
+      // A touch leaves the title; in play a touch flips the planet, a click
+      // flips it back.
+      await pressAt(page, 200, 200, "touch");
+      await waitFrames(page, (await framesNow(page)) + 33);
+      assert.ok(planetPixels(await canvasPixels(page), RED) > 0, "the planet attracts");
+      await pressAt(page, SMALL_PLANET.x, SMALL_PLANET.y, "touch");
+      await waitFrames(page, (await framesNow(page)) + 2);
+      const touched = await canvasPixels(page);
+      assert.ok(planetPixels(touched, GREEN) > 0 && planetPixels(touched, RED) === 0, "a touch flipped the planet");
+      await pressAt(page, SMALL_PLANET.x, SMALL_PLANET.y, "left");
+      await waitFrames(page, (await framesNow(page)) + 2);
+      const clicked = await canvasPixels(page);
+      assert.ok(planetPixels(clicked, RED) > 0 && planetPixels(clicked, GREEN) === 0, "a click flipped it back");
+    });
+  }
   await page.close();
 });
