@@ -526,11 +526,14 @@ constexpr std::size_t kMostCompared = 1024;
 
 }  // namespace
 
-// The first `count` of `slots` are the list; the slots stay for the next
-// frame's list, so keeping a frame allocates nothing once the lists have
-// grown to the frames' size.
+// The first `count` drawings of the blocks are the list. The blocks stay
+// for the next frame's list, so keeping a frame allocates nothing once the
+// list has grown to the frames' size; a list grows a block at a time, never
+// copied, so growing never holds it twice.
 struct TDrawingList {
-  std::vector<TDrawing> slots;
+  static constexpr std::size_t kBlock = 512;  // drawings a block: 16 KB
+
+  std::vector<std::unique_ptr<TDrawing[]>> blocks;
   std::size_t count = 0;
   std::string text;
 
@@ -538,14 +541,22 @@ struct TDrawingList {
     count = 0;
     text.clear();
   }
-  // Constructs the next drawing in place; the slots grow by half.
+  // Constructs the next drawing in place.
   template <class... TArguments>
   void Add(TArguments... arguments) {
-    if (count == slots.size()) slots.resize(std::max<std::size_t>(64, slots.size() + slots.size() / 2));
-    new (&slots[count++]) TDrawing(arguments...);
+    if (count == blocks.size() * kBlock) blocks.push_back(std::make_unique<TDrawing[]>(kBlock));
+    new (&blocks[count / kBlock][count % kBlock]) TDrawing(arguments...);
+    ++count;
   }
-  std::span<const TDrawing> Drawings() const { return {slots.data(), count}; }
-  const TDrawing& operator[](std::size_t i) const { return slots[i]; }
+  // Calls `visit` with each drawing, first to last.
+  template <class TVisit>
+  void ForEach(TVisit visit) const {
+    for (std::size_t first = 0; first < count; first += kBlock) {
+      const TDrawing* block = blocks[first / kBlock].get();
+      for (std::size_t i = 0, n = std::min(kBlock, count - first); i < n; ++i) visit(block[i]);
+    }
+  }
+  const TDrawing& operator[](std::size_t i) const { return blocks[i / kBlock][i % kBlock]; }
   std::string_view TextOf(const TDrawing& drawing) const {
     return {text.data() + drawing.x2, static_cast<std::size_t>(drawing.y2)};
   }
@@ -615,7 +626,7 @@ void DrawList(const TDrawingList& list, TBitmap& target, std::int64_t x, std::in
   target.MarkDirty(area.BitmapClip());
   const auto stride = static_cast<std::size_t>(target.Stride());
   TColor* const pixels = target.Scanline(0);
-  for (const TDrawing& d : list.Drawings()) {
+  list.ForEach([&](const TDrawing& d) {
     const TColor pen = target.Stored(d.pen), brush = target.Stored(d.brush);
     switch (d.kind) {
       case TDrawingKind::Fill:
@@ -627,7 +638,7 @@ void DrawList(const TDrawingList& list, TBitmap& target, std::int64_t x, std::in
         DrawTextOn(target, area.BitmapClip(), x + d.x1, y + d.y1, d.size, d.pen, d.brush, list.TextOf(d));
         break;
     }
-  }
+  });
 }
 
 // The boxes of drawings first to last of a list, cut to `bounds`.

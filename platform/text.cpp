@@ -443,11 +443,13 @@ void DrawGlyphs(FontEngine& engine, int em, std::string_view utf8, TBitmap& targ
   }
 }
 
-// The finished cells of the texts drawn lately: the cell box in the brush
-// colour with the glyphs blended over it, which depends on nothing beneath
-// it, so a text drawn again in the same font and colours is copied, not
-// blended again (the crash screen's "Bomb!!" in every frame). Only cells of
-// at most kLargestKeptCell bytes are kept, kCellCacheBytes at most in all.
+// The finished cells of the texts drawn again and again: the cell box in the
+// brush colour with the glyphs blended over it, which depends on nothing
+// beneath it, so a text drawn once more in the same font and colours is
+// copied, not blended again (the crash screen's "Bomb!!" in every frame). A
+// cell is kept from its second drawing on, so the texts of a still screen,
+// drawn once, take no room; only cells of at most kLargestKeptCell bytes
+// are kept, kCellCacheBytes at most in all.
 class TCellCache {
  public:
   struct TCell {
@@ -464,8 +466,10 @@ class TCellCache {
     return cache;
   }
 
-  const TCell* Find(std::string_view text, int size, TColor ink, TColor brush, TPixelOrder order) const {
-    for (const TCell& cell : cells_) {
+  // The kept cell of the text, or its entry without pixels (drawn once so
+  // far), or null.
+  TCell* Find(std::string_view text, int size, TColor ink, TColor brush, TPixelOrder order) {
+    for (TCell& cell : cells_) {
       if (cell.size == size && cell.ink == ink && cell.brush == brush && cell.order == order && cell.text == text) {
         return &cell;
       }
@@ -473,27 +477,33 @@ class TCellCache {
     return nullptr;
   }
 
-  // Copies a cell that was just drawn whole on `target` at `box`.
-  void Keep(std::string_view text, int size, TColor ink, TColor brush, const TBitmap& target, const TRect& box) {
+  // Called for a cell that was just drawn whole on `target` at `box`: the
+  // first time it is noted, the second time its pixels are copied.
+  void Keep(TCell* seen, std::string_view text, int size, TColor ink, TColor brush, const TBitmap& target,
+            const TRect& box) {
     const auto width = static_cast<int>(box.Right - box.Left), height = static_cast<int>(box.Bottom - box.Top);
-    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(TColor);
-    if (bytes > kLargestKeptCell) return;
-    if (bytes_ + bytes > kCellCacheBytes) {
-      cells_.clear();
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels * sizeof(TColor) > kLargestKeptCell || (seen != nullptr && !seen->pixels.empty())) return;
+    if (seen == nullptr) {
+      if (cells_.size() >= kMostCells) cells_.clear(), bytes_ = 0;
+      cells_.push_back(TCell{std::string(text), size, ink, brush, target.Order(), width, height, {}});
+      return;
+    }
+    if (bytes_ + pixels * sizeof(TColor) > kCellCacheBytes) {
+      for (TCell& cell : cells_) std::vector<TColor>().swap(cell.pixels);
       bytes_ = 0;
     }
-    TCell cell{std::string(text), size, ink, brush, target.Order(), width, height, {}};
-    cell.pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    seen->width = width, seen->height = height;
+    seen->pixels.reserve(pixels);
     for (std::int64_t y = box.Top; y < box.Bottom; ++y) {
       const TColor* row = target.Scanline(static_cast<int>(y)) + box.Left;
-      cell.pixels.insert(cell.pixels.end(), row, row + width);
+      seen->pixels.insert(seen->pixels.end(), row, row + width);
     }
-    cells_.push_back(std::move(cell));
-    bytes_ += bytes;
+    bytes_ += pixels * sizeof(TColor);
   }
 
  private:
-  static constexpr std::size_t kLargestKeptCell = 32u << 10, kCellCacheBytes = 96u << 10;
+  static constexpr std::size_t kLargestKeptCell = 32u << 10, kCellCacheBytes = 96u << 10, kMostCells = 64;
   std::vector<TCell> cells_;
   std::size_t bytes_ = 0;
 };
@@ -519,13 +529,14 @@ void DrawTextOn(TBitmap& target, const TRect& clip, std::int64_t left, std::int6
   const TRect visible = Intersect(cell, clip);
   if (visible.Empty()) return;
   TCellCache& cells = TCellCache::Instance();
-  if (const TCellCache::TCell* kept = cells.Find(utf8, size, ink, brush, target.Order());
-      kept != nullptr && kept->width == cell.Right - cell.Left && kept->height == cell.Bottom - cell.Top) {
+  TCellCache::TCell* kept = cells.Find(utf8, size, ink, brush, target.Order());
+  if (kept != nullptr && !kept->pixels.empty() && kept->width == cell.Right - cell.Left &&
+      kept->height == cell.Bottom - cell.Top) {
     CopyCell(target, *kept, cell, visible);
   } else {
     FillBox(target, visible, target.Stored(brush));
     DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, target.Stored(ink));
-    if (visible == cell) cells.Keep(utf8, size, ink, brush, target, cell);
+    if (visible == cell) cells.Keep(kept, utf8, size, ink, brush, target, cell);
   }
   target.MarkDirty(visible);
 }

@@ -59,6 +59,12 @@ TSize Extent(int size, std::string_view text) {
   return bitmap.Canvas().TextExtent(text);
 }
 
+std::vector<TColor> PixelsOf(const TBitmap& bitmap) {
+  std::vector<TColor> pixels;
+  for (int y = 0; y < bitmap.Height(); ++y) pixels.insert(pixels.end(), bitmap.Scanline(y), bitmap.Scanline(y) + bitmap.Width());
+  return pixels;
+}
+
 // A text drawn at (0, 0) on a bitmap exactly as large as its cell box.
 struct TextPicture {
   TSize extent;
@@ -339,6 +345,39 @@ TEST(TextFace, AFaceFileCutShortWhileTheGameRunsLeavesNewGlyphsMissing) {
   for (const std::uint64_t drawn : childPictures) EXPECT_EQ(drawn, Fingerprint(Render(15, "Kelvaro")));
 }
 #endif
+
+// A text drawn again and again comes from its kept cell from the third
+// drawing on: every drawing is the first one's picture, whole, and cut by a
+// view canvas whose clip box takes off its left and top.
+TEST(TextCache, ATextDrawnAgainIsTheSamePictureWholeOrCut) {
+  const std::string_view text = "Bomb!!";
+  constexpr int kSize = 30;
+  constexpr TColor kFreshInk = 0x3C5A7E;  // colours no other test draws in, so the first drawing is fresh
+  const auto draw = [&](TBitmap& bitmap, TCanvas& canvas) {
+    FillBitmap(bitmap, kUntouched);
+    UseColours(canvas, kSize, kBrush, kFreshInk);
+    canvas.TextOut(0, 0, text);
+    return PixelsOf(bitmap);
+  };
+  const TSize extent = Extent(kSize, text);
+  TBitmap bitmap(extent.cx, extent.cy);
+  const std::vector<TColor> first = draw(bitmap, bitmap.Canvas());
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(draw(bitmap, bitmap.Canvas()), first) << again;
+  TBitmap cut(extent.cx, extent.cy);
+  TCanvas view(cut, -7, -5, extent.cx, extent.cy);
+  FillBitmap(cut, kUntouched);
+  UseColours(view, kSize, kBrush, kFreshInk);
+  view.TextOut(0, 0, text);
+  int wrong = 0;
+  for (int y = 0; y < extent.cy; ++y) {
+    for (int x = 0; x < extent.cx; ++x) {
+      const bool shown = x + 7 < extent.cx && y + 5 < extent.cy;
+      const TColor expected = shown ? first[static_cast<std::size_t>(y + 5) * extent.cx + (x + 7)] : kUntouched;
+      wrong += cut.Pixel(x, y) != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels of the cut copy unlike the first drawing's";
+}
 
 TEST(TextExtent, CellIsAsTallAsTheEmForEveryCaptionSize) {
   for (const int size : {50, 30, 15, 10}) {
