@@ -19,6 +19,9 @@ void ShowBuffer(const TBitmap& buffer, TCanvas& playfield);
 
 // The planets in index order, the ball, the goal and the stage caption.
 void DrawField(const TGameRecord& game, TCanvas& canvas);
+// The same without the caption; the page's stage editor shows the stage it
+// edits with it.
+void DrawBodies(const TGameRecord& game, TCanvas& canvas);
 
 // The captions of the states, drawn before the playfield where it is drawn.
 void DrawTitle(TCanvas& canvas);

@@ -22,7 +22,7 @@ void DrawBody(TCanvas& canvas, const TBody& body) {
 
 }  // namespace
 
-void DrawField(const TGameRecord& game, TCanvas& canvas) {
+void DrawBodies(const TGameRecord& game, TCanvas& canvas) {
   for (int i = 0; i <= game.PlanetHigh; ++i) {
     const TBody& planet = game.Planets[i];
     canvas.Pen.Color = planet.Attract != 0 ? clRed : clLime;
@@ -31,6 +31,10 @@ void DrawField(const TGameRecord& game, TCanvas& canvas) {
   canvas.Pen.Color = clBlue;
   DrawBody(canvas, game.Ball);
   DrawBody(canvas, game.Goal);
+}
+
+void DrawField(const TGameRecord& game, TCanvas& canvas) {
+  DrawBodies(game, canvas);
   canvas.Font.Size = 10;
   canvas.Font.Color = clWhite;
   canvas.TextOut(350, 0, "Stage" + std::to_string(game.StageIndex + 1));

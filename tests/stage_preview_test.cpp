@@ -1,11 +1,15 @@
 // Stage previews: the playfield is the game's own picture with only the path
 // and the press marks added, the PNG holds exactly the picture's pixels, and
-// the path is the one of the stage's last attempt in a replay.
+// the path is the one of the stage's last attempt in a replay. The curves of
+// the stages' chances: each hand's line in its colour, named in the legend.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
+
 #include "draw/draw.h"
 #include "fixtures.h"
+#include "tools/stage/curve.h"
 #include "tools/stage/game_log.h"
 #include "tools/stage/preview.h"
 #include "tools/stage/stage_game.h"
@@ -82,6 +86,51 @@ TEST(Preview, PngThatCannotBeWrittenSaysWhere) {
     EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/p.png"), std::string::npos) << error.what();
   }
   EXPECT_THROW(WritePng(picture, 401, 400, "p.png"), std::invalid_argument);
+}
+
+// Two hands' curves: each chance a mark of its line's colour where the plot
+// puts it (a dot for the first line, a square for the second), each line
+// unbroken from mark to mark, and each in the legend.
+TEST(Curve, DrawsEachHandsLineInItsColour) {
+  const std::vector<TCurve> curves = {{2, {100, 50, 20}}, {1, {100, 80, 60, 40}}};
+  TBitmap picture(1, 1);
+  DrawCurves(picture, curves);
+  ASSERT_EQ(picture.Width(), CurveWidth);
+  ASSERT_EQ(picture.Height(), CurveHeight);
+  const int stages = 4;  // the longer curve's
+  for (std::size_t line = 0; line < curves.size(); ++line) {
+    const TColor colour = CurveColours[line];
+    const std::vector<double>& percents = curves[line].percents;
+    for (std::size_t i = 1; i < percents.size(); ++i) {  // stage 1 is 100 % on both: the second line's mark covers it
+      const int x = CurveX(static_cast<int>(i) + 1, stages), y = CurveY(percents[i]);
+      EXPECT_EQ(picture.Pixel(x, y), colour) << "line " << line << ", stage " << i + 1;
+      EXPECT_EQ(picture.Pixel(x + 3, y - 3) == colour, line == 1) << "a square's corner, not a dot's";
+      for (int column = CurveX(static_cast<int>(i), stages) + 4; column <= x - 4; ++column) {  // between the marks
+        bool crossed = false;
+        for (int row = CurveY(percents[i - 1]) - 4; row <= y + 4; ++row)
+          crossed = crossed || picture.Pixel(column, row) == colour;
+        EXPECT_TRUE(crossed) << "line " << line << " is broken at x " << column;
+      }
+    }
+    for (int x = LegendX(); x < LegendX() + 16; ++x)
+      EXPECT_EQ(picture.Pixel(x, LegendY(static_cast<int>(line), 2)), colour) << x;
+  }
+  EXPECT_EQ(picture.Pixel(CurveX(4, stages), CurveY(20)), clWhite) << "the first line has three stages only";
+}
+
+TEST(Curve, RefusesWhatItCannotPlot) {
+  const std::vector<std::vector<TCurve>> bad = {
+      {},
+      {{1, {}}},
+      {{1, {100, 101}}},
+      {{1, {100, -0.5}}},
+      {{1, {std::nan("")}}},
+      {{1, {1}}, {2, {1}}, {3, {1}}, {4, {1}}, {5, {1}}},
+  };
+  for (const std::vector<TCurve>& curves : bad) {
+    TBitmap picture(1, 1);
+    EXPECT_THROW(DrawCurves(picture, curves), std::invalid_argument) << curves.size() << " curves";
+  }
 }
 
 // A first attempt that crashes, a retry, and a press in the retry: the

@@ -100,7 +100,7 @@ said "does not end with the last stage cleared" err
 # The most forgiving plan, rated and played through the game form, and the
 # next stage's after it, started from the plan of a replay as well.
 expect 0 "$tool" rate "$data/St2.txt" -o rated1.replay
-said "^# chance of clearing: 100.00 % (exact: 3 of 3 landings)" rated1.replay
+said "^# chance of clearing at ±1 frame: 100.00 % (exact: 3 of 3 landings)" rated1.replay
 said "^# narrowest window" rated1.replay
 said "played through the game form" rated1.replay
 said "^expect stage 0" rated1.replay
@@ -123,15 +123,41 @@ expect 1 "$tool" rate "$data/St2.txt" --fewest no --from stage2.replay
 said "no plan to start from clears the stage" err
 expect 1 "$tool" rate "$data/St2.txt" --samples 0
 said "--samples takes a whole number" err
+# A novice hand first, then a practised one: both figures, in that order.
+expect 0 "$tool" rate "$data/St2.txt" --jitter 2,1 -o rated1-novice.replay
+said "^# plans are ranked by the chance at ±2 frames, then at ±1 frame" rated1-novice.replay
+[ "$(grep -c '^# chance of clearing' rated1-novice.replay)" -eq 2 ] &&
+  [ "$(grep '^# chance of clearing' rated1-novice.replay | head -1)" = "# chance of clearing at ±2 frames: 100.00 % (exact: 5 of 5 landings)" ] ||
+  fail "not the novice figure and then the practised one: $(grep '^# chance' rated1-novice.replay)"
+for bad in 0 11 2,2 x 2, ""; do
+  expect 1 "$tool" rate "$data/St2.txt" --jitter "$bad"
+  said "--jitter takes frames from 1 to 10, or several apart by commas" err
+done
 
-# The difficulty curve: a PNG of the chances given, nothing for bad ones.
-expect 0 "$tool" curve 100 92.5 80 -o curve.png
+# A link's part after '#' for two stages; none for no stage or twelve.
+expect 0 "$tool" link "$data/St2.txt" "$data/St3.txt"
+grep -qE '^kelvaro1\.[A-Za-z0-9_-]+$' out || fail "link wrote $(cat out)"
+expect 1 "$tool" link
+said "link takes 1 to 11 stage files" err
+expect 1 "$tool" link "$data/St2.txt" short.txt
+said "I/O error 100" err
+
+# The difficulty curves: a PNG of the chances given, nothing for bad ones.
+expect 0 "$tool" curve 2:100,85,61.5 1:100,92.5,80 -o curve.png
 [ "$(head -c 8 curve.png | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "curve.png is not a PNG"
-expect 1 "$tool" curve 100 120 -o bad.png
+expect 1 "$tool" curve 1:100,120 -o bad.png
 said "not '120'" err
-expect 1 "$tool" curve 100 -5 -o bad.png
-said "unknown option -5" err
+expect 1 "$tool" curve 1:100,-5 -o bad.png
+said "not '-5'" err
+expect 1 "$tool" curve 1:100,,80 -o bad.png
+said "not ''" err
+for word in 100 0:100 11:100 x:100 :100; do
+  expect 1 "$tool" curve "$word" -o bad.png
+  said "a curve is J:P,P,... with J from 1 to 10 frames" err
+done
+expect 1 "$tool" curve 1:1 2:1 3:1 4:1 5:1 -o bad.png
+said "at most 4 curves" err
 expect 1 "$tool" curve -o bad.png
-said "curve takes the chance of each stage" err
+said "curve takes the chance of each stage for each hand" err
 [ ! -e bad.png ] || fail "a curve was drawn from bad chances"
 echo "the stage tool's command line works"

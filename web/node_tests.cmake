@@ -10,7 +10,7 @@ file(GLOB NODE_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test
 list(FILTER NODE_TEST_SOURCES EXCLUDE REGEX "_win32_test\\.cpp$")  # Windows' own file names
 list(FILTER NODE_TEST_SOURCES EXCLUDE REGEX "/(window_memory|forgiveness|solver|stage_preview|stage_data|icon_and_background|text)_test\\.cpp$")
 add_executable(kelvaro_node_tests ${NODE_TEST_SOURCES})
-target_link_libraries(kelvaro_node_tests PRIVATE kelvaro_app kelvaro_harness kelvaro_replay gtest gtest_main)
+target_link_libraries(kelvaro_node_tests PRIVATE kelvaro_app kelvaro_harness kelvaro_replay kelvaro_stage_search gtest gtest_main)
 target_compile_definitions(kelvaro_node_tests PRIVATE KELVARO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(kelvaro_node_tests site_files)
 # The replays and their data folders at the paths the tests name; the face

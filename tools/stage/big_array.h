@@ -24,6 +24,13 @@
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t SmallPage = std::size_t{4} << 10;
+// WebAssembly's memory has no pages of its own kind: aligning an array there
+// would only add a huge page of padding to it.
+#ifdef __EMSCRIPTEN__
+constexpr bool HugePagesExist = false;
+#else
+constexpr bool HugePagesExist = true;
+#endif
 
 // The bytes an array of this size really takes: whole small pages.
 inline std::size_t MappedBytes(std::size_t bytes) { return (bytes + SmallPage - 1) / SmallPage * SmallPage; }
@@ -39,7 +46,7 @@ class TBigArray {
   explicit TBigArray(std::size_t count, TPages pages = TPages::Fit)
       : count_(count), bytes_(MappedBytes(count * sizeof(T))) {
     if (bytes_ == 0) return;
-    const bool huge = pages == TPages::Fit && bytes_ >= HugePage;
+    const bool huge = HugePagesExist && pages == TPages::Fit && bytes_ >= HugePage;
     // One huge page more than needed, so the array can start on a huge page.
     mapped_ = bytes_ + (huge ? HugePage : 0);
     void* memory = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

@@ -110,5 +110,6 @@ int Finish(const TArgs& args);
 int Preview(const TArgs& args);
 int Rate(const TArgs& args);
 int Curve(const TArgs& args);
+int Link(const TArgs& args);
 
 }  // namespace cli

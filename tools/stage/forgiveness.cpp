@@ -7,38 +7,45 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 
 const char* const ForgivingFamily =
     "plans reached from the plans it starts from by one move at a time (a press shifted up to the shift reach, "
     "two neighbouring presses or the whole plan shifted together, a press's planets swapped for another press "
-    "set's, a press dropped or added), each move the one that raised the chance most, or kept it and widened "
-    "the narrowest window; no plan off that path is ruled out";
+    "set's, a press dropped or added), each move the one that raised the chance most (by the first hand ranked, "
+    "on a tie by the next), or kept the chances and widened the narrowest window; no plan off that path is ruled out";
 
 namespace {
 
-constexpr int MaxExactPresses = 40;  // 3^40 landings still fit in 64 bits
-
-std::uint64_t PowerOfThree(int n) {
+// base^n, or nothing when it does not fit in 64 bits.
+std::optional<std::uint64_t> PowerOf(std::uint64_t base, std::size_t n) {
   std::uint64_t power = 1;
-  for (int i = 0; i < n; ++i) power *= 3;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (power > UINT64_MAX / base) return std::nullopt;
+    power *= base;
+  }
   return power;
 }
 
-// A ball path shared by `weight` of the landings counted so far.
+// A ball path shared by `weight` landings of the presses that have landed.
 struct TBranch {
   int x = 0, y = 0;
   std::uint32_t mask = 0;
+  std::uint64_t landed = 0;  // bit i: press i has landed
   std::uint64_t weight = 0;
 };
 
-bool SameBall(const TBranch& a, const TBranch& b) { return a.x == b.x && a.y == b.y && a.mask == b.mask; }
+bool SameBall(const TBranch& a, const TBranch& b) {
+  return a.x == b.x && a.y == b.y && a.mask == b.mask && a.landed == b.landed;
+}
 
-// Landings that put the ball at the same place with the same flags go on
-// alike from there, so their paths are followed once.
+// Landings that put the ball at the same place with the same flags and the
+// same presses still to land go on alike from there, so their paths are
+// followed once.
 void MergeBranches(std::vector<TBranch>& branches) {
   std::sort(branches.begin(), branches.end(), [](const TBranch& a, const TBranch& b) {
-    return std::tie(a.x, a.y, a.mask) < std::tie(b.x, b.y, b.mask);
+    return std::tie(a.x, a.y, a.mask, a.landed) < std::tie(b.x, b.y, b.mask, b.landed);
   });
   std::size_t kept = 0;
   for (std::size_t i = 0; i < branches.size(); ++i) {
@@ -51,48 +58,127 @@ void MergeBranches(std::vector<TBranch>& branches) {
   branches.resize(kept);
 }
 
-// Counts the landings that clear the stage, press by press: the three
-// landings of one press all lie before the earliest landing of the next, so
-// after each press the paths meet again at one frame and the equal ones
-// merge.
+// Counts the landings that clear the stage, frame by frame. Where no press
+// can land, each ball path goes on alone; in a frame where some can, every
+// path splits by which of its presses still to land do so now (those on the
+// last frame they can land in must), and the equal paths merge. A path that
+// ends early stands for every landing of the presses that had not landed.
 class TExactCount {
  public:
-  TExactCount(const TStageModel& model, int maxFrames, std::uint64_t limit) : model_(model), maxFrames_(maxFrames), limit_(limit) {}
+  TExactCount(const TStageModel& model, int jitter, int maxFrames, std::uint64_t limit)
+      : model_(model), jitter_(jitter), maxFrames_(maxFrames), limit_(limit) {}
 
-  // False when more paths than the limit had to be followed at once.
+  // The presses in frame order. False when more paths than the limit had to
+  // be followed at once, or the landings are too many to count.
   bool Run(const std::vector<TPlanPress>& presses, TChance& chance);
 
  private:
-  // Steps the ball from frame `from` up to `to` (not included), flipping
-  // `flips` before the step of frame `at`.
-  TArrival Follow(TBranch& branch, int from, int to, int at, std::uint32_t flips) const;
+  int First(std::size_t i) const { return (*presses_)[i].frame - jitter_; }
+  int Last(std::size_t i) const { return (*presses_)[i].frame + jitter_; }
+  // The landings of the presses not yet landed in a path that ends with the
+  // step of `frame`.
+  std::uint64_t LandingsLeft(std::uint64_t landed, int frame) const;
+  void Ended(const TBranch& branch, TArrival end, int frame);
+  // Steps every path alone from frame_ up to `to` (not included).
+  void BringTo(int to);
+  bool StepLandingFrame(std::size_t low, std::size_t high);
   // With no press left: on to the goal, a crash, the frame limit or a loop,
   // which never ends (Brent's cycle test: the ball has no velocity, so a
   // position seen again under the same flags repeats for ever).
   bool ClearsWithoutPress(TBranch branch, int from) const;
-  void BringTo(int frame);
 
   const TStageModel& model_;
-  int maxFrames_;
+  int jitter_, maxFrames_;
   std::uint64_t limit_;
+  const std::vector<TPlanPress>* presses_ = nullptr;
   std::vector<TBranch> branches_, next_;
   int frame_ = 0;
   std::uint64_t wins_ = 0;
 };
 
-TArrival TExactCount::Follow(TBranch& branch, int from, int to, int at, std::uint32_t flips) const {
-  for (int frame = from; frame < to; ++frame) {
-    if (frame == at) branch.mask ^= flips;
-    const TStageModel::TStep step = model_.Step(branch.x, branch.y, branch.mask);
-    if (step.arrival != TArrival::InPlay) return step.arrival;
-    branch.x = step.x, branch.y = step.y;
+std::uint64_t TExactCount::LandingsLeft(std::uint64_t landed, int frame) const {
+  std::uint64_t left = 1;
+  for (std::size_t i = 0; i < presses_->size(); ++i) {
+    if ((landed >> i & 1u) != 0) continue;
+    left *= static_cast<std::uint64_t>(First(i) > frame ? 2 * jitter_ + 1 : Last(i) - frame);
   }
-  return TArrival::InPlay;
+  return left;
+}
+
+void TExactCount::Ended(const TBranch& branch, TArrival end, int frame) {
+  if (end == TArrival::Goal) wins_ += branch.weight * LandingsLeft(branch.landed, frame);
+}
+
+void TExactCount::BringTo(int to) {
+  to = std::min(to, maxFrames_);
+  if (frame_ < 0) frame_ = std::min(to, 0);  // the countdown: the ball waits
+  std::size_t kept = 0;
+  for (TBranch& branch : branches_) {
+    TArrival end = TArrival::InPlay;
+    for (int frame = frame_; frame < to && end == TArrival::InPlay; ++frame) {
+      const TStageModel::TStep step = model_.Step(branch.x, branch.y, branch.mask);
+      end = step.arrival;
+      if (end == TArrival::InPlay) branch.x = step.x, branch.y = step.y;
+      Ended(branch, end, frame);
+    }
+    if (end == TArrival::InPlay) branches_[kept++] = branch;
+  }
+  branches_.resize(kept);
+  frame_ = std::max(frame_, to);
+}
+
+// Presses low to high (not included) can land in frame_: every path takes
+// each way its presses still to land can do so, then its step.
+bool TExactCount::StepLandingFrame(std::size_t low, std::size_t high) {
+  constexpr std::size_t MaxOpen = 16;  // presses that may land in one frame, free to wait
+  next_.clear();
+  for (const TBranch& branch : branches_) {
+    std::uint64_t must = 0;
+    std::size_t free[MaxOpen], frees = 0;
+    for (std::size_t i = low; i < high; ++i) {
+      if ((branch.landed >> i & 1u) != 0) continue;
+      if (Last(i) == frame_) {
+        must |= std::uint64_t{1} << i;
+      } else {
+        if (frees == MaxOpen) return false;
+        free[frees++] = i;
+      }
+    }
+    for (std::uint64_t choice = 0; choice < (std::uint64_t{1} << frees); ++choice) {
+      std::uint64_t now = must;
+      for (std::size_t k = 0; k < frees; ++k) {
+        if ((choice >> k & 1u) != 0) now |= std::uint64_t{1} << free[k];
+      }
+      TBranch child = branch;
+      child.landed |= now;
+      if (frame_ >= 0) {  // in the countdown a press does nothing
+        for (std::size_t i = low; i < high; ++i) {
+          if ((now >> i & 1u) != 0) child.mask ^= (*presses_)[i].mask;
+        }
+        const TStageModel::TStep step = model_.Step(child.x, child.y, child.mask);
+        if (step.arrival != TArrival::InPlay) {
+          Ended(child, step.arrival, frame_);
+          continue;
+        }
+        child.x = step.x, child.y = step.y;
+      }
+      next_.push_back(child);
+      if (next_.size() >= 2 * limit_) {
+        MergeBranches(next_);
+        if (next_.size() > limit_) return false;
+      }
+    }
+  }
+  MergeBranches(next_);
+  if (next_.size() > limit_) return false;
+  branches_.swap(next_);
+  ++frame_;
+  return true;
 }
 
 bool TExactCount::ClearsWithoutPress(TBranch branch, int from) const {
   int seenX = branch.x, seenY = branch.y;
-  for (int frame = from, power = 1, length = 0; frame < maxFrames_; ++frame) {
+  for (int frame = std::max(from, 0), power = 1, length = 0; frame < maxFrames_; ++frame) {
     const TStageModel::TStep step = model_.Step(branch.x, branch.y, branch.mask);
     if (step.arrival != TArrival::InPlay) return step.arrival == TArrival::Goal;
     branch.x = step.x, branch.y = step.y;
@@ -102,70 +188,59 @@ bool TExactCount::ClearsWithoutPress(TBranch branch, int from) const {
   return false;
 }
 
-void TExactCount::BringTo(int frame) {
-  std::size_t kept = 0;
-  for (TBranch& branch : branches_) {
-    const TArrival end = Follow(branch, frame_, frame, -1, 0);
-    if (end == TArrival::Goal) wins_ += branch.weight;
-    if (end == TArrival::InPlay) branches_[kept++] = branch;
-  }
-  branches_.resize(kept);
-  frame_ = frame;
-}
-
 bool TExactCount::Run(const std::vector<TPlanPress>& presses, TChance& chance) {
-  branches_ = {{0, 0, model_.StartMask(), PowerOfThree(static_cast<int>(presses.size()))}};
-  for (const TPlanPress& press : presses) {
-    BringTo(std::clamp(press.frame - 1, frame_, maxFrames_));
-    const int to = std::clamp(press.frame + 2, frame_, maxFrames_);
-    next_.clear();
-    for (const TBranch& branch : branches_) {
-      for (int landing = press.frame - 1; landing <= press.frame + 1; ++landing) {
-        TBranch child = branch;
-        child.weight /= 3;
-        const TArrival end = Follow(child, frame_, to, landing, press.mask);
-        if (end == TArrival::Goal) wins_ += child.weight;
-        if (end == TArrival::InPlay) next_.push_back(child);
-      }
+  const std::optional<std::uint64_t> landings = PowerOf(static_cast<std::uint64_t>(2 * jitter_ + 1), presses.size());
+  if (!landings || presses.size() > 64) return false;
+  presses_ = &presses;
+  const std::size_t n = presses.size();
+  branches_ = {{0, 0, model_.StartMask(), 0, 1}};
+  frame_ = n > 0 ? std::min(0, First(0)) : 0;
+  std::size_t low = 0, high = 0;  // the presses that can land in frame_
+  while (!branches_.empty() && frame_ < maxFrames_) {
+    while (low < n && Last(low) < frame_) ++low;
+    while (high < n && First(high) <= frame_) ++high;
+    if (low == n) break;
+    if (low == high) {
+      BringTo(First(high));
+    } else if (!StepLandingFrame(low, high)) {
+      return false;
     }
-    MergeBranches(next_);
-    if (next_.size() > limit_) return false;
-    branches_.swap(next_);
-    frame_ = to;
   }
-  for (const TBranch& branch : branches_) {
-    if (ClearsWithoutPress(branch, frame_)) wins_ += branch.weight;
+  while (low < n && Last(low) < frame_) ++low;
+  if (low == n) {
+    for (const TBranch& branch : branches_) {
+      if (ClearsWithoutPress(branch, frame_)) wins_ += branch.weight;
+    }
   }
   chance.exact = true;
   chance.wins = wins_;
-  chance.trials = PowerOfThree(static_cast<int>(presses.size()));
-  return true;
-}
-
-// The exact count needs the presses in order, each landing window clear of
-// the next one's.
-bool WindowsApart(const std::vector<TPlanPress>& presses) {
-  if (presses.size() > static_cast<std::size_t>(MaxExactPresses)) return false;
-  for (std::size_t i = 1; i < presses.size(); ++i) {
-    if (presses[i].frame - presses[i - 1].frame < 3) return false;
-  }
+  chance.trials = *landings;
   return true;
 }
 
 TChance SampledChance(const TStageModel& model, const std::vector<TPlanPress>& presses, const TChanceOptions& options) {
   std::mt19937_64 draw(options.seed);
   std::vector<TPlanPress> landed = presses;
+  const std::uint64_t landings = static_cast<std::uint64_t>(2 * options.jitter + 1);
   TChance chance;
   chance.exact = false;
   chance.trials = options.samples;
   for (std::uint64_t sample = 0; sample < options.samples; ++sample) {
     for (std::size_t i = 0; i < presses.size(); ++i) {
       // A landing before play frame 0 is in the countdown: no frame matches it.
-      landed[i].frame = std::max(presses[i].frame + static_cast<int>(draw() % 3) - 1, -1);
+      landed[i].frame = std::max(presses[i].frame + static_cast<int>(draw() % landings) - options.jitter, -1);
     }
     if (PlayPlan(model, landed, options.maxFrames) >= 0) ++chance.wins;
   }
   return chance;
+}
+
+// a × b as its high and low 64 bits.
+std::pair<std::uint64_t, std::uint64_t> WideProduct(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32, bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+  const std::uint64_t low = aLow * bLow, middle1 = aHigh * bLow, middle2 = aLow * bHigh;
+  const std::uint64_t carry = ((low >> 32) + (middle1 & 0xFFFFFFFFu) + (middle2 & 0xFFFFFFFFu)) >> 32;
+  return {aHigh * bHigh + (middle1 >> 32) + (middle2 >> 32) + carry, a * b};
 }
 
 }  // namespace
@@ -176,24 +251,31 @@ double TChance::ErrorBar() const {
   return std::sqrt(p * (1 - p) / static_cast<double>(trials));
 }
 
+void CheckJitter(int jitter) {
+  if (jitter < 1 || jitter > MaxJitter) {
+    throw std::invalid_argument("a press lands 1 to " + std::to_string(MaxJitter) +
+                                " frames early or late at most, not " + std::to_string(jitter));
+  }
+}
+
 TChance ChanceOf(const TStageModel& model, const std::vector<TPlanPress>& presses, const TChanceOptions& options) {
+  CheckJitter(options.jitter);
   if (options.maxFrames < 1) throw std::invalid_argument("the frame limit must be at least 1");
   if (options.samples < 1) throw std::invalid_argument("at least one landing must be drawn");
   if (options.exactLimit < 1) throw std::invalid_argument("the exact count must be allowed at least one path");
-  if (!options.sample && WindowsApart(presses)) {
+  if (!options.sample) {
+    std::vector<TPlanPress> inOrder = presses;
+    std::stable_sort(inOrder.begin(), inOrder.end(),
+                     [](const TPlanPress& a, const TPlanPress& b) { return a.frame < b.frame; });
     TChance chance;
-    if (TExactCount(model, options.maxFrames, options.exactLimit).Run(presses, chance)) return chance;
+    if (TExactCount(model, options.jitter, options.maxFrames, options.exactLimit).Run(inOrder, chance)) return chance;
   }
   return SampledChance(model, presses, options);
 }
 
 int CompareChances(const TChance& a, const TChance& b) {
   if (a.exact && b.exact) {
-    // Both count landings out of a power of three: over the larger one, the
-    // other's wins scale by a whole factor and still fit.
-    std::uint64_t left = a.wins, right = b.wins;
-    if (a.trials < b.trials) left *= b.trials / a.trials;
-    if (b.trials < a.trials) right *= a.trials / b.trials;
+    const auto left = WideProduct(a.wins, b.trials), right = WideProduct(b.wins, a.trials);
     return left < right ? -1 : left > right ? 1 : 0;
   }
   return a.Value() < b.Value() ? -1 : a.Value() > b.Value() ? 1 : 0;
@@ -212,6 +294,8 @@ std::string ChanceText(const TChance& chance) {
   return text;
 }
 
+std::string HandText(int jitter) { return "±" + std::to_string(jitter) + (jitter == 1 ? " frame" : " frames"); }
+
 int NarrowestWindow(const std::vector<TPlanPress>& presses) {
   int narrowest = 0;
   for (std::size_t i = 0; i < presses.size(); ++i) narrowest = i == 0 ? presses[i].Window() : std::min(narrowest, presses[i].Window());
@@ -220,12 +304,13 @@ int NarrowestWindow(const std::vector<TPlanPress>& presses) {
 
 namespace {
 
-// What the search compares: the chance first, then the narrowest window,
-// then fewer presses, more slack in all and an earlier goal. Windows are
-// worked out on the model, and only when the chances tie.
+// What the search compares: the chance with each hand in turn, then the
+// narrowest window, then fewer presses, more slack in all and an earlier
+// goal. A hand's chance is worked out only when those before it tie, and the
+// windows (on the model) only when all of them do.
 struct TJudged {
   std::vector<TPlanPress> presses;
-  TChance chance;
+  std::vector<std::optional<TChance>> chances;  // by the hands of the search's jitters
   int goalFrame = 0;
   bool windowsMeasured = false;
 };
@@ -237,8 +322,11 @@ class TForgivingSearch {
   TJudged Run(const std::vector<TPlanPress>& first, int& rounds);
   std::uint64_t Judged() const { return judged_; }
   bool Better(TJudged& candidate, TJudged& best) const;
+  // The plan's chance with the hand-th hand of the ranking, worked out once.
+  const TChance& ChanceWith(TJudged& judged, std::size_t hand) const;
 
  private:
+  TJudged Judge(std::vector<TPlanPress> presses, int goalFrame);
   std::vector<std::vector<TPlanPress>> Moves(const std::vector<TPlanPress>& plan, int goalFrame) const;
   bool Fits(std::vector<TPlanPress>& plan) const;
   void MeasureOnModel(TJudged& judged) const;
@@ -285,9 +373,28 @@ int WindowSum(const std::vector<TPlanPress>& presses) {
   return sum;
 }
 
+const TChance& TForgivingSearch::ChanceWith(TJudged& judged, std::size_t hand) const {
+  std::optional<TChance>& chance = judged.chances[hand];
+  if (!chance) {
+    TChanceOptions options = options_.chance;
+    options.jitter = options_.jitters[hand];
+    chance = ChanceOf(model_, judged.presses, options);
+  }
+  return *chance;
+}
+
+TJudged TForgivingSearch::Judge(std::vector<TPlanPress> presses, int goalFrame) {
+  ++judged_;
+  TJudged judged{std::move(presses), std::vector<std::optional<TChance>>(options_.jitters.size()), goalFrame, false};
+  ChanceWith(judged, 0);
+  return judged;
+}
+
 bool TForgivingSearch::Better(TJudged& candidate, TJudged& best) const {
-  const int chance = CompareChances(candidate.chance, best.chance);
-  if (chance != 0) return chance > 0;
+  for (std::size_t hand = 0; hand < options_.jitters.size(); ++hand) {
+    const int chance = CompareChances(ChanceWith(candidate, hand), ChanceWith(best, hand));
+    if (chance != 0) return chance > 0;
+  }
   MeasureOnModel(candidate);
   MeasureOnModel(best);
   const auto key = [](const TJudged& j) {
@@ -341,19 +448,14 @@ std::vector<std::vector<TPlanPress>> TForgivingSearch::Moves(const std::vector<T
 }
 
 TJudged TForgivingSearch::Run(const std::vector<TPlanPress>& first, int& rounds) {
-  TJudged best{first, ChanceOf(model_, first, options_.chance), PlayPlan(model_, first, options_.solve.maxFrames), false};
-  ++judged_;
+  TJudged best = Judge(first, PlayPlan(model_, first, options_.solve.maxFrames));
   for (rounds = 0; rounds < options_.maxRounds; ++rounds) {
     TJudged chosen;
     bool found = false;
     for (std::vector<TPlanPress>& plan : Moves(best.presses, best.goalFrame)) {
       const int goal = PlayPlan(model_, plan, options_.solve.maxFrames);
       if (!ClearsBeforeLastPress(plan, goal)) continue;
-      TJudged candidate;
-      candidate.chance = ChanceOf(model_, plan, options_.chance);
-      candidate.presses = std::move(plan);
-      candidate.goalFrame = goal;
-      ++judged_;
+      TJudged candidate = Judge(std::move(plan), goal);
       TJudged& against = found ? chosen : best;
       if (Better(candidate, against)) chosen = std::move(candidate), found = true;
     }
@@ -379,6 +481,17 @@ std::optional<std::vector<TPlanPress>> OnThisStage(const TStageModel& model, std
   return plan;
 }
 
+std::vector<TChance> ChancesWith(const TStageModel& model, const std::vector<TPlanPress>& presses,
+                                 const TForgivingOptions& options) {
+  std::vector<TChance> chances;
+  TChanceOptions chance = options.chance;
+  for (int jitter : options.jitters) {
+    chance.jitter = jitter;
+    chances.push_back(ChanceOf(model, presses, chance));
+  }
+  return chances;
+}
+
 std::vector<std::vector<TPlanPress>> StartsOf(const TStageModel& model, const TForgivingOptions& options, const TSolveResult& fewest) {
   std::vector<std::vector<TPlanPress>> starts;
   if (fewest.verdict == TVerdict::Solved) starts.push_back(fewest.presses);
@@ -395,13 +508,16 @@ TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOpt
   if (options.shiftReach < 1) throw std::invalid_argument("a move must shift a press at least one frame");
   if (options.maxRounds < 0) throw std::invalid_argument("the number of moves cannot be negative");
   if (!options.fromFewest && options.startPlans.empty()) throw std::invalid_argument("the search needs a plan to start from");
+  if (options.jitters.empty()) throw std::invalid_argument("the search needs a hand to rank plans by");
   const auto started = std::chrono::steady_clock::now();
   TForgivingResult result;
   TForgivingOptions judged = options;
   judged.chance.maxFrames = options.solve.maxFrames;
+  for (int jitter : options.jitters) CheckJitter(jitter);
   if (options.fromFewest) {
     result.fewest = Solve(model, options.solve);
-    if (result.fewest.verdict == TVerdict::Solved) result.fewestChance = ChanceOf(model, result.fewest.presses, judged.chance);
+    if (result.fewest.verdict == TVerdict::Solved)
+      result.fewestChances = ChancesWith(model, result.fewest.presses, judged);
   }
   const std::vector<std::vector<TPlanPress>> starts = StartsOf(model, judged, result.fewest);
   if (starts.empty()) {
@@ -420,7 +536,8 @@ TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOpt
   }
   result.presses = best.presses;
   result.plansJudged = search.Judged();
-  result.chance = best.chance;
+  for (std::size_t hand = 0; hand < options.jitters.size(); ++hand)
+    result.chances.push_back(search.ChanceWith(best, hand));
   // The figures a designer reads come from the game itself.
   MeasureWindows(model.Start(), result.presses, options.solve.maxFrames, options.solve.windowReach, options.solve.gap);
   TGameRecord game = CopyOfBodies(model.Start());

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "tools/stage/cli.h"
 #include "tools/stage/stage_game.h"
+#include "tools/stage/stage_link.h"
 #include "tools/stage/stage_text.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +30,10 @@ const char* const Usage =
     "       kelvaro-stage preview FILE [--replay R] [--stage N] -o OUT.png\n"
     "       kelvaro-stage rate [FILE] [--after PREFIX.replay] [--gap N] [--max-frames N]\n"
     "                      [--max-states N] [--max-presses N] [--shift N] [--max-moves N]\n"
-    "                      [--samples N] [--seed N] [--fewest yes|no] [--from R.replay]\n"
-    "                      [--threads N] [--data DIR] [-o OUT.replay]\n"
-    "       kelvaro-stage curve PERCENT... -o OUT.png\n"
+    "                      [--jitter J[,J...]] [--samples N] [--seed N] [--fewest yes|no]\n"
+    "                      [--from R.replay] [--threads N] [--data DIR] [-o OUT.replay]\n"
+    "       kelvaro-stage curve J:PERCENT,PERCENT,... [J:PERCENT,...] -o OUT.png\n"
+    "       kelvaro-stage link FILE...\n"
     "\n"
     "dump     the stage file as text, its oddities as comments\n"
     "build    the text back to a 592-byte stage file\n"
@@ -41,11 +44,15 @@ const char* const Usage =
     "finish   the replay after the last stage, on to the closing screen\n"
     "preview  the stage as the game draws it, with the ball's path of a replay\n"
     "rate     the most forgiving plan found, as a replay like solve's: its chance of clearing\n"
-    "         when each press lands on its frame or one frame early or late (exact, or from\n"
-    "         --samples seeded draws with its error bar), and each press's window; the search\n"
-    "         starts from the fewest-press plan and the plan --from names (a solve or rate replay);\n"
-    "         --threads as for solve\n"
-    "curve    the difficulty curve, the chance of clearing stage 1, 2, ... as a PNG plot\n";
+    "         when each press lands on its frame or up to --jitter J frames early or late (1, a\n"
+    "         practised hand; 2, a novice's; 2,1 ranks plans by 2 and then by 1 and gives both),\n"
+    "         exact or from --samples seeded draws with its error bar, and each press's window;\n"
+    "         the search starts from the fewest-press plan and the plan --from names (a solve or\n"
+    "         rate replay); --threads as for solve\n"
+    "curve    the difficulty curves as a PNG plot: for each hand the chance of clearing\n"
+    "         stage 1, 2, ... when presses land up to J frames off (2:100,90,... 1:100,96,...)\n"
+    "link     what follows '#' in a link to the page that plays these stage files as its\n"
+    "         stages 1, 2, ... (at most 11); nothing is uploaded, the link holds them\n";
 
 }  // namespace
 
@@ -69,6 +76,16 @@ int cli::Build(const TArgs& args) {
   return 0;
 }
 
+int cli::Link(const TArgs& args) {
+  if (args.words.empty() || args.words.size() > static_cast<std::size_t>(MaxLinkStages)) {
+    throw TUsageError("link takes 1 to " + std::to_string(MaxLinkStages) + " stage files");
+  }
+  std::vector<TStageBytes> stages;
+  for (const std::string& file : args.words) stages.push_back(ReadStageBytes(file));
+  std::cout << StageLink(stages) << "\n";
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(Usage, argc < 2 ? stderr : stdout);
@@ -83,10 +100,12 @@ int main(int argc, char** argv) {
     }
     if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
     if (command == "rate") {
-      return Rate(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
-                                        "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
+      return Rate(TArgs(argc, argv, 2,
+                        {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--shift", "--max-moves",
+                         "--jitter", "--samples", "--seed", "--fewest", "--from", "--threads", "--data", "-o"}));
     }
     if (command == "curve") return Curve(TArgs(argc, argv, 2, {"-o"}));
+    if (command == "link") return Link(TArgs(argc, argv, 2, {}));
     if (command == "preview") return Preview(TArgs(argc, argv, 2, {"--replay", "--stage", "-o"}));
     throw TUsageError("unknown command '" + command + "'");
   } catch (const TUsageError& error) {

@@ -1,7 +1,9 @@
 // The rate command: the stage's most forgiving plan, how likely a human hand
 // is to clear the stage with it, each press's window, and the plan as a
 // replay played through the game form.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <regex>
@@ -60,8 +62,27 @@ std::vector<TPlanPress> PlanOfReplay(const std::string& file) {
   return plan;
 }
 
+// --jitter 2 or --jitter 2,1: the hands to rank plans by, the first first.
+std::vector<int> JittersOf(const cli::TArgs& args) {
+  const std::string text = args.Has("--jitter") ? args.Text("--jitter") : "1";
+  const cli::TUsageError bad("--jitter takes frames from 1 to " + std::to_string(MaxJitter) +
+                             ", or several apart by commas such as 2,1 (ranked by the first, then the next), not '" +
+                             text + "'");
+  std::vector<int> jitters;
+  std::istringstream words(text + ",");
+  for (std::string word; std::getline(words, word, ',');) {
+    char* end = nullptr;
+    const long jitter = std::strtol(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || jitter < 1 || jitter > MaxJitter) throw bad;
+    if (std::find(jitters.begin(), jitters.end(), jitter) != jitters.end()) throw bad;
+    jitters.push_back(static_cast<int>(jitter));
+  }
+  return jitters;
+}
+
 TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
   TForgivingOptions options;
+  options.jitters = JittersOf(args);
   options.solve.gap = static_cast<int>(args.Number("--gap", options.solve.gap, 1, 256));
   options.solve.maxFrames = static_cast<int>(args.Number("--max-frames", options.solve.maxFrames, 1, 1'000'000));
   options.solve.maxStates =
@@ -124,18 +145,28 @@ std::string RateFigures(const std::string& name, const cli::TArgs& args, const T
         << " frames apart, within " << options.solve.maxFrames << " play frames\n";
   }
   if (verdict != TVerdict::Solved) return out.str();
-  out << "# each press lands on its frame or one frame early or late, all equally likely;\n";
-  out << "# a window keeps the other presses where they are and the gap from them\n";
+  out << "# a hand of ±J frames lands each press on its frame or up to J frames early or late, all equally likely;\n";
+  out << "# plans are ranked by the chance at " << HandText(options.jitters[0]);
+  for (std::size_t hand = 1; hand < options.jitters.size(); ++hand)
+    out << ", then at " << HandText(options.jitters[hand]);
+  out << "\n# a window keeps the other presses where they are and the gap from them\n";
   if (options.fromFewest) {
-    out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", chance " << ChanceText(result.fewestChance)
-        << ", narrowest window " << NarrowestWindow(fewest.presses) << " frames\n";
+    out << "# fewest-press plan: " << Presses(fewest.presses.size()) << ", narrowest window "
+        << NarrowestWindow(fewest.presses) << " frames";
+    for (std::size_t hand = 0; hand < options.jitters.size(); ++hand) {
+      out << ", chance at " << HandText(options.jitters[hand]) << " " << ChanceText(result.fewestChances[hand]);
+    }
+    out << "\n";
   }
   out << "# most forgiving plan found: " << result.plansJudged << " plans judged in " << result.rounds << " moves from "
       << StartsText(options, args) << ";\n";
   out << Wrapped(std::string("the search covers the ") + ForgivingFamily + " (shift reach " + std::to_string(options.shiftReach) +
                  " frames, presses at least " + std::to_string(options.solve.gap) + " frames apart)");
   out << "# " << Presses(result.presses.size()) << ", " << result.framesToGoal << " play frames to the goal\n";
-  out << "# chance of clearing: " << ChanceText(result.chance) << "\n";
+  for (std::size_t hand = 0; hand < options.jitters.size(); ++hand) {
+    out << "# chance of clearing at " << HandText(options.jitters[hand]) << ": " << ChanceText(result.chances[hand])
+        << "\n";
+  }
   out << "# narrowest window " << NarrowestWindow(result.presses) << " frames\n";
   return out.str() + PlanText(result.presses, start);
 }

@@ -75,19 +75,18 @@ std::string GoalLine(const TBody& goal, const std::array<std::uint8_t, 3>& fill)
 // The live slots as the game sees them: 0 to PlanetHigh, held to the last slot.
 int LiveHigh(std::int32_t planetHigh) { return std::min(planetHigh, PlanetSlots - 1); }
 
-// What the ball does if nobody presses, for the designer: a comment line.
-std::string DriftLine(const TStageRecord& record) {
+}  // namespace
+
+std::string DriftText(const TStageRecord& record) {
   const TDriftOutcome drift = DriftWithoutPress(record, 2000);
   const std::string frames = std::to_string(drift.frames);
   if (drift.state == gsBomb) {
     const std::string what = drift.planet == 99 ? std::string("off the field") : "planet " + std::to_string(drift.planet);
-    return "# without a press the ball crashes at play frame " + frames + " (" + what + ")\n";
+    return "without a press the ball crashes at play frame " + frames + " (" + what + ")";
   }
-  if (drift.state == gsComplete) return "# without a press the ball reaches the goal at play frame " + frames + "\n";
-  return "# without a press the ball is still in play after " + frames + " frames\n";
+  if (drift.state == gsComplete) return "without a press the ball reaches the goal at play frame " + frames;
+  return "without a press the ball is still in play after " + frames + " frames";
 }
-
-}  // namespace
 
 std::string DumpStage(const TStageBytes& bytes, const std::string& title) {
   const TStageImage image = DecodeStageImage(bytes);
@@ -106,7 +105,7 @@ std::string DumpStage(const TStageBytes& bytes, const std::string& title) {
   out << GoalLine(record.Goal, image.fill[GoalEntry]) << "\n";
   const std::vector<std::string> oddities = StageOddities(image);
   for (const std::string& oddity : oddities) out << "# note: " << oddity << "\n";
-  out << DriftLine(record);
+  out << "# " << DriftText(record) << "\n";
   return out.str();
 }
 

@@ -58,6 +58,10 @@ TStageImage ParseStageText(const std::string& text);
 // and the stage data test asks that the shipped stages have none.
 std::vector<std::string> StageOddities(const TStageImage& image);
 
+// What the ball does if nobody presses, in the first 2000 play frames, in
+// words: the dump's last comment line and a note of the page's editor.
+std::string DriftText(const TStageRecord& record);
+
 // How many play frames the ball lasts without a press, played by the game's
 // own StepBall from the start of the stage: the frame of the crash or of the
 // goal, or limit when it is still in play then.
