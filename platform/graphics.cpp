@@ -284,8 +284,24 @@ __attribute__((noinline)) void FillWholeRectangle(TColor* first, std::size_t str
 
 // The same for a rectangle at most 16 pixels wide, such as the crash
 // screen's 10-pixel bars: every row is a few stores, kept inline.
-inline void FillNarrowRectangle(TColor* first, std::size_t stride, std::size_t w, std::size_t h, TColor pen,
+inline __attribute__((always_inline)) void FillNarrowRectangle(TColor* first, std::size_t stride, std::size_t w, std::size_t h, TColor pen,
                                 TColor brush) {
+  if (h <= 4 && w >= 2) {
+    // At most four rows (the crash screen's bars, of random height): rows 1
+    // and 2 are written as middle rows, or, where the box has fewer rows, as
+    // its last row again, which the top and bottom rows written after them
+    // then put right. No branch depends on the height, which a processor
+    // would mispredict more often than not.
+    const std::size_t last = h - 1;
+    for (TColor* middle : {first + std::min<std::size_t>(1, last) * stride, first + std::min<std::size_t>(2, last) * stride}) {
+      middle[0] = pen;
+      FillShortRun(middle + 1, w - 2, brush);
+      middle[w - 1] = pen;
+    }
+    FillShortRun(first, w, pen);
+    FillShortRun(first + last * stride, w, pen);
+    return;
+  }
   TColor* last = first + (h - 1) * stride;
   FillShortRun(first, w, pen);
   const std::size_t inner = w >= 2 ? w - 2 : 0;
@@ -544,10 +560,11 @@ struct TDrawingList {
   // Constructs the next drawing in place.
   template <class... TArguments>
   void Add(TArguments... arguments) {
-    if (count == blocks.size() * kBlock) blocks.push_back(std::make_unique<TDrawing[]>(kBlock));
+    if (count == blocks.size() * kBlock) Grow();
     new (&blocks[count / kBlock][count % kBlock]) TDrawing(arguments...);
     ++count;
   }
+  __attribute__((noinline)) void Grow() { blocks.push_back(std::make_unique<TDrawing[]>(kBlock)); }
   // Calls `visit` with each drawing, first to last.
   template <class TVisit>
   void ForEach(TVisit visit) const {
@@ -804,6 +821,21 @@ TDrawingList* TCanvas::KeptList() {
 void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (x1 == x2 || y1 == y2) return;  // draws nothing: so is one crash-screen bar in five
   NormaliseBox(x1, y1, x2, y2);
+  // The short way, taken by every bar of the crash screen: a rectangle in
+  // two colours, wholly on the bitmap, kept as it is.
+  TDrawingList* kept = target_->keeping_;
+  if (kept != nullptr && own_ && Pen.Color != Brush.Color && kept->count < kMostKept && x1 >= 0 && y1 >= 0 &&
+      x2 <= target_->Width() && y2 <= target_->Height()) {
+    kept->Add(TDrawingKind::Rectangle, static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
+              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2), Pen.Color, Brush.Color);
+    return;
+  }
+  RectangleTheLongWay(x1, y1, x2, y2);
+}
+
+// Any other rectangle: a clear, one kept with its edges pulled in, or one
+// drawn at once.
+void TCanvas::RectangleTheLongWay(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
   if (own_ && Pen.Color == Brush.Color && x1 <= 0 && y1 <= 0 && x2 >= target_->Width() && y2 >= target_->Height() &&
       target_->OwnMemory()) {
     target_->KeepFrom(Pen.Color);

@@ -123,6 +123,7 @@ class TCanvas {
   // The list a drawing is kept in, when the bitmap keeps its picture and
   // this is its own canvas; otherwise null, and the bitmap has its pixels.
   TDrawingList* KeptList();
+  void RectangleTheLongWay(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
   void DrawKept(int x, int y, const TBitmap& source);
   TVisibleArea Area() const;
 
