@@ -118,26 +118,48 @@ std::string FormatReplay(const TReplay& replay) {
 }
 
 TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options) {
-  // The game finds its files by relative name, so it runs in the data folder.
-  const harness::TInsideFolder inData(replay.dataDir);
+  TReplayRun run(replay.dataDir, options);
+  return run.Play(replay.presses, replay.frames);
+}
+
+struct TReplayRun::TGame {
   harness::THeadlessGame run;
+};
+
+TReplayRun::TReplayRun(const fs::path& dataDir, const TReplayOptions& options)
+    : dataDir_(dataDir), options_(options), game_(std::make_unique<TGame>()) {
+  // The game finds its files by relative name, so it runs in the data folder.
+  const harness::TInsideFolder inData(dataDir_);
+  harness::THeadlessGame& run = game_->run;
   if (options.outerSize) run.Backend().outerSize = *options.outerSize;
   run.Backend().drawErrorBoxes = options.drawErrorBoxes;
-  const TKelvaro& game = run.Start(options.seed);
+  run.Start(options.seed);
+}
+
+TReplayRun::~TReplayRun() = default;
+
+TReplayOutcome TReplayRun::Play(const std::vector<TReplayPress>& presses, int frames) {
+  if (!presses.empty() && presses.front().frame < played_) {
+    throw std::logic_error("a replay's stretch presses at frame " + std::to_string(presses.front().frame) +
+                           ", before the " + std::to_string(played_) + " frames already played");
+  }
+  const harness::TInsideFolder inData(dataDir_);
+  harness::THeadlessGame& run = game_->run;
+  const TKelvaro& game = run.Game();
   TReplayWatcher idle;
-  TReplayWatcher& watcher = options.watcher ? *options.watcher : idle;
+  TReplayWatcher& watcher = options_.watcher ? *options_.watcher : idle;
   std::size_t next = 0;
   auto press = [&](const TReplayPress& p) {
     watcher.BeforePress(p, game);
     run.Press(p.x, p.y, p.button);
   };
-  for (int frame = 0; frame < replay.frames; ++frame) {
-    while (next < replay.presses.size() && replay.presses[next].frame == frame) press(replay.presses[next++]);
+  for (; played_ < frames; ++played_) {
+    while (next < presses.size() && presses[next].frame == played_) press(presses[next++]);
     const std::int32_t before = game.State;
     run.Frames(1);
-    watcher.AfterFrame(frame, before, game);
+    watcher.AfterFrame(played_, before, game);
   }
-  while (next < replay.presses.size()) press(replay.presses[next++]);
+  while (next < presses.size()) press(presses[next++]);
   watcher.AtEnd(game, run.Backend());
   TReplayOutcome outcome;
   outcome.state = game.State;

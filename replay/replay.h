@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,35 @@ struct TReplayOptions {
 // Starts the game in the replay's data folder, shows its window as the real
 // loop does, plays the presses in their frames and reports where it ended.
 TReplayOutcome PlayReplay(const TReplay& replay, const TReplayOptions& options = {});
+
+// A replay played a stretch at a time, for a tool that must know where a
+// game stands before it knows how it goes on: the game starts as PlayReplay
+// starts it, and each Play goes on with the same game as though the
+// stretches were one replay. The game reads its stage files by relative
+// name, so the data folder is the process's current directory while the
+// game starts and while a stretch plays, and only then. Raises
+// std::runtime_error when the folder cannot be entered.
+class TReplayRun {
+ public:
+  explicit TReplayRun(const std::filesystem::path& dataDir, const TReplayOptions& options = {});
+  ~TReplayRun();
+  TReplayRun(const TReplayRun&) = delete;
+  TReplayRun& operator=(const TReplayRun&) = delete;
+
+  // Plays on up to `frames` frames in all, counted from the game's start,
+  // with presses in frame order, none before the frames already played
+  // (std::logic_error); presses from the last frame on are made after it,
+  // as PlayReplay makes them. The outcome is that of the whole game so far.
+  TReplayOutcome Play(const std::vector<TReplayPress>& presses, int frames);
+  int FramesPlayed() const { return played_; }
+
+ private:
+  struct TGame;
+  std::filesystem::path dataDir_;
+  TReplayOptions options_;
+  std::unique_ptr<TGame> game_;
+  int played_ = 0;
+};
 
 // The name of a state value ("gsPlay" ...) and back; -1 for an unknown name.
 std::string StateName(std::int32_t state);

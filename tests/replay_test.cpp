@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "replay/replay.h"
@@ -47,6 +48,35 @@ INSTANTIATE_TEST_SUITE_P(Recorded, ReplayTest, ::testing::ValuesIn(ReplayFiles()
                            std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return name;
                          });
+
+// A game played a stretch at a time ends where the whole replay ends, with
+// its crashes and stage loads in between, and the data folder is the
+// current directory only while a stretch plays.
+TEST(ReplayRun, StretchesEndWhereTheWholeReplayEnds) {
+  for (const char* name : {"crash_and_retry.replay", "stages/whole_game.replay"}) {
+    const TReplay replay = LoadReplay(fs::path(KELVARO_SOURCE_DIR "/tests/replays") / name);
+    const TReplayOutcome whole = PlayReplay(replay);
+    const fs::path here = fs::current_path();
+    TReplayRun run(replay.dataDir);
+    EXPECT_EQ(fs::current_path(), here) << name;
+    TReplayOutcome outcome;
+    for (const int end : {replay.frames / 3, 2 * replay.frames / 3, replay.frames}) {
+      std::vector<TReplayPress> presses;
+      for (const TReplayPress& press : replay.presses) {
+        if (press.frame >= run.FramesPlayed() && (press.frame < end || end == replay.frames)) presses.push_back(press);
+      }
+      outcome = run.Play(presses, end);
+      EXPECT_EQ(fs::current_path(), here) << name;
+      EXPECT_EQ(run.FramesPlayed(), end);
+    }
+    EXPECT_EQ(StateName(outcome.state), StateName(whole.state)) << name;
+    EXPECT_EQ(outcome.stageIndex, whole.stageIndex) << name;
+    EXPECT_EQ(std::make_pair(outcome.ballX, outcome.ballY), std::make_pair(whole.ballX, whole.ballY)) << name;
+    EXPECT_EQ(outcome.errorBoxes, whole.errorBoxes) << name;
+    EXPECT_THROW(run.Play({{replay.frames - 1, 200, 200, TMouseButton::mbLeft}}, replay.frames), std::logic_error)
+        << name;
+  }
+}
 
 TEST(ReplayFormat, RejectsWhatItCannotRead) {
   const char* bad[] = {"press 1 2", "press 5 0 0\npress 4 0 0", "press 0 0 0 sideways",

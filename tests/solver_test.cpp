@@ -106,8 +106,31 @@ TEST(StageModel, StepsAsTheGameDoes) {
         const TStageModel::TStep step = model.Step(x, y, mask & ((1u << model.PlanetCount()) - 1));
         if (step.x != game.Ball.X || step.y != game.Ball.Y || step.arrival != ArrivalOfState(game.State)) {
           ++mismatches;
-          ADD_FAILURE() << name << ": from (" << x << ", " << y << ") mask " << mask << " the model goes to (" << step.x << ", " << step.y
-                        << "), the game to (" << game.Ball.X << ", " << game.Ball.Y << ") in " << StateName(game.State);
+          ADD_FAILURE() << name << ": from (" << x << ", " << y << ") mask " << mask << " the model goes to (" << step.x
+                        << ", " << step.y << "), the game to (" << game.Ball.X << ", " << game.Ball.Y << ") in "
+                        << StateName(game.State);
+        }
+      }
+    }
+  }
+}
+
+// Made on several threads, a band of rows each, the model holds at every
+// position the pulls and arrivals it holds when one thread makes it (five
+// threads make twenty bands, where one makes four).
+TEST(StageModel, IsTheSameOnAnyNumberOfThreads) {
+  for (const auto& [name, start] : ModelStages()) {
+    const TStageModel alone(start), shared(start, 5);
+    int mismatches = 0;
+    for (int y = PlayLow - MaxStep; y <= PlayHigh + MaxStep && mismatches < 5; ++y) {
+      for (int x = PlayLow - MaxStep; x <= PlayHigh + MaxStep && mismatches < 5; ++x) {
+        bool same = shared.ArrivalAt(x, y) == alone.ArrivalAt(x, y);
+        if (x >= PlayLow && x <= PlayHigh && y >= PlayLow && y <= PlayHigh) {
+          same = same && std::equal(alone.PullsAt(x, y), alone.PullsAt(x, y) + alone.RowSize(), shared.PullsAt(x, y));
+        }
+        if (!same) {
+          ADD_FAILURE() << name << ": made on five threads, the model differs at (" << x << ", " << y << ")";
+          ++mismatches;
         }
       }
     }
@@ -230,11 +253,16 @@ TEST(Solver, FewestPressesAgreeWithTryingEveryPlan) {
 TEST(Solver, RefusesOptionsOutOfRange) {
   const TStageModel model(StartOf(OnePress));
   const std::function<void(TSolveOptions&)> bad[] = {
-      [](TSolveOptions& o) { o.gap = 0; },        [](TSolveOptions& o) { o.gap = 257; },
-      [](TSolveOptions& o) { o.maxFrames = 0; },  [](TSolveOptions& o) { o.maxPresses = -1; },
-      [](TSolveOptions& o) { o.maxPresses = 64; }, [](TSolveOptions& o) { o.candidates = 0; },
-      [](TSolveOptions& o) { o.windowReach = 0; }, [](TSolveOptions& o) { o.threads = -1; },
+      [](TSolveOptions& o) { o.gap = 0; },
+      [](TSolveOptions& o) { o.gap = 257; },
+      [](TSolveOptions& o) { o.maxFrames = 0; },
+      [](TSolveOptions& o) { o.maxPresses = -1; },
+      [](TSolveOptions& o) { o.maxPresses = 64; },
+      [](TSolveOptions& o) { o.candidates = 0; },
+      [](TSolveOptions& o) { o.windowReach = 0; },
+      [](TSolveOptions& o) { o.threads = -1; },
       [](TSolveOptions& o) { o.threads = MaxThreads + 1; },
+      [](TSolveOptions& o) { o.batchSteps = 0; },
   };
   for (const auto& set : bad) {
     TSolveOptions options;
@@ -386,6 +414,27 @@ TEST(Solver, FindsTheSamePlanWithAnyNumberOfThreads) {
   }
 }
 
+// A frame taken in many batches, a batch's end falling anywhere among the
+// paths and the presses of a chance, searches the same states and finds
+// the same plan as a frame taken at once.
+TEST(Solver, FindsTheSamePlanInBatchesOfAnySize) {
+  const fs::path file = fs::path(KELVARO_SOURCE_DIR) / "data" / StageFileNames[4];
+  const TStageModel model(GameAtStageStart(ReadStageBytes(file.string())));
+  TSolveOptions options;
+  options.threads = 1;
+  const TSolveResult whole = Solve(model, options);
+  ASSERT_EQ(whole.verdict, TVerdict::Solved);
+  const TStageStart start = StartAtTitle(file.parent_path());
+  for (const auto& [batch, threads] : {std::pair<std::size_t, int>{4099, 1}, {4099, 3}, {7, 2}, {30'000, 4}}) {
+    options.batchSteps = batch, options.threads = threads;
+    const TSolveResult batched = Solve(model, options);
+    ASSERT_EQ(batched.verdict, TVerdict::Solved) << batch << " steps a batch, " << threads << " threads";
+    EXPECT_EQ(SearchFigures(batched), SearchFigures(whole)) << batch << " steps a batch, " << threads << " threads";
+    EXPECT_EQ(FormatReplay(ReplayOfPlan(start, batched)), FormatReplay(ReplayOfPlan(start, whole)))
+        << batch << " steps a batch, " << threads << " threads";
+  }
+}
+
 // A search stopped by the state limit stops after the same frame, with the
 // same states, however many threads share it.
 TEST(Solver, StopsAtTheStateLimitWithAnyNumberOfThreads) {
@@ -446,47 +495,113 @@ TEST(Workers, RunEveryTaskOnce) {
   }
 }
 
+// Random states of every field a code keeps, each added once, through the
+// growth of every shard, in 32-bit values (13 planets, a gap of 4) and in
+// 64-bit ones (20 planets, the longest gap).
 TEST(StateSet, KeepsEveryStateThroughItsGrowth) {
-  TStateSet set;
-  std::mt19937_64 random(46);
-  std::vector<std::uint64_t> keys(3'000'000);
-  for (std::uint64_t& key : keys) key = (random() & ((std::uint64_t{1} << 46) - 1)) | std::uint64_t{1} << 46;
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  for (const std::uint64_t key : keys) ASSERT_TRUE(set.Insert(key));
-  EXPECT_EQ(set.Size(), keys.size());
-  for (const std::uint64_t key : keys) ASSERT_TRUE(set.Contains(key));
-  for (std::size_t i = 0; i < keys.size(); i += 97) EXPECT_FALSE(set.Insert(keys[i]));
-  int strangers = 0;
-  for (int i = 0; i < 10000; ++i) strangers += set.Contains(random() | std::uint64_t{1} << 47) ? 1 : 0;  // bit 47 is never set in a state
-  EXPECT_EQ(strangers, 0);
+  const struct {
+    int planets, gap;
+    bool narrow;
+  } codes[] = {{13, 4, true}, {20, MaxWait + 1, false}};
+  for (const auto& c : codes) {
+    const TStateCode code(c.planets, c.gap);
+    ASSERT_EQ(code.Narrow(), c.narrow) << c.planets << " planets";
+    TStateSet set(code);
+    std::mt19937_64 random(46);
+    auto randomKey = [&] {
+      return PackState(PlayLow + static_cast<int>(random() % PlaySpan), PlayLow + static_cast<int>(random() % PlaySpan),
+                       static_cast<std::uint32_t>(random() & ((1u << c.planets) - 1)),
+                       static_cast<int>(random() % c.gap));
+    };
+    std::vector<std::uint64_t> keys(3'000'000);
+    for (std::uint64_t& key : keys) key = randomKey();
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const std::uint64_t key : keys) ASSERT_TRUE(set.Insert(key)) << c.planets << " planets";
+    EXPECT_EQ(set.Size(), keys.size());
+    for (const std::uint64_t key : keys) ASSERT_TRUE(set.Contains(key)) << c.planets << " planets";
+    for (std::size_t i = 0; i < keys.size(); i += 97) EXPECT_FALSE(set.Insert(keys[i]));
+    int strangers = 0;
+    for (int i = 0; i < 10000; ++i) {
+      const std::uint64_t key = randomKey();
+      if (!std::binary_search(keys.begin(), keys.end(), key)) strangers += set.Contains(key) ? 1 : 0;
+    }
+    EXPECT_EQ(strangers, 0) << c.planets << " planets";
+  }
+}
+
+// Two states share a shard and a remainder only when their ball and flags
+// are the same: with two planets every ball and flags is tried.
+TEST(StateSet, TellsEveryBallAndFlagsApart) {
+  const TStateCode code(2, 4);
+  std::vector<bool> seen(std::size_t{1} << (code.RemainderBits() + ShardBits), false);
+  int twice = 0;
+  for (int y = PlayLow; y <= PlayHigh; ++y) {
+    for (int x = PlayLow; x <= PlayHigh; ++x) {
+      for (std::uint32_t mask = 0; mask < 4; ++mask) {
+        const TStatePlace place = code.PlaceOf(PackState(x, y, mask, 3));
+        EXPECT_EQ(place.value & 3u, 3u);
+        const std::uint64_t remainder =
+            (place.value >> code.WaitBits()) & ((std::uint64_t{1} << code.RemainderBits()) - 1);
+        const std::size_t at = static_cast<std::size_t>(place.shard) << code.RemainderBits() | remainder;
+        twice += seen[at] ? 1 : 0;
+        seen[at] = true;
+      }
+    }
+  }
+  EXPECT_EQ(twice, 0);
 }
 
 // One shard grown far past its small steps keeps every state, and its
-// table stays near two thirds full: about 9 bytes a state, never 12.
-TEST(StateSet, AShardGrowsByLittleOnceLarge) {
-  TStateShard shard;
+// table is never fuller than 85 % nor, once it has grown by half, emptier
+// than 85 % of two thirds: about 5 to 7 bytes a state in 32-bit slots.
+TEST(StateSet, AShardGrowsByHalfAndStaysFull) {
+  const TStateCode code(13, 4);
+  TStateShard<std::uint32_t> shard(code, 5);
   std::mt19937_64 random(47);
   // Remainders come scrambled, so they are taken in random order.
   std::set<std::uint64_t> seen;
-  std::vector<std::uint64_t> remainders;
-  while (remainders.size() < 700'000) {
-    const std::uint64_t remainder = random() & ((std::uint64_t{1} << RemainderBits) - 1);
-    if (seen.insert(remainder).second) remainders.push_back(remainder);
+  std::vector<std::uint32_t> values;
+  while (values.size() < 700'000) {
+    const std::uint64_t remainder = random() & ((std::uint64_t{1} << code.RemainderBits()) - 1);
+    if (seen.insert(remainder).second) values.push_back(static_cast<std::uint32_t>(code.ValueOf(remainder, 2)));
   }
-  std::size_t largest = 0;
-  for (const std::uint64_t remainder : remainders) {
-    ASSERT_TRUE(shard.Insert({0, remainder, 3}));
-    if (shard.Size() > 250'000) largest = std::max(largest, shard.Bytes() * 10 / shard.Size());
+  std::size_t most = 0, least = 1000;
+  for (const std::uint32_t value : values) {
+    shard.Reserve(1);
+    ASSERT_TRUE(shard.InsertUnlessWaitedLess(value));
+    ASSERT_LE(static_cast<double>(shard.Size()), 0.85 * static_cast<double>(shard.Capacity()));
+    if (shard.Size() > 250'000) {
+      const std::size_t tenths = shard.Bytes() * 10 / shard.Size();
+      most = std::max(most, tenths), least = std::min(least, tenths);
+    }
   }
-  EXPECT_EQ(shard.Size(), remainders.size());
-  EXPECT_LE(largest, 100u) << "tenths of a byte a state";
-  EXPECT_LE(shard.Size() * 3, shard.Capacity() * 2);
-  for (const std::uint64_t remainder : remainders) {
-    ASSERT_TRUE(shard.Contains({0, remainder, 3}));
-    ASSERT_FALSE(shard.Contains({0, remainder, 2}));
-    ASSERT_FALSE(shard.InsertUnlessWaitedLess({0, remainder, 4}));
+  EXPECT_EQ(shard.Size(), values.size());
+  EXPECT_LE(most, 72u) << "tenths of a byte a state";
+  EXPECT_GE(least, 47u) << "tenths of a byte a state";
+  for (const std::uint32_t value : values) {
+    ASSERT_TRUE(shard.Contains(value));
+    ASSERT_FALSE(shard.Contains(value - 1));  // the same ball and flags, one frame less to wait
+    ASSERT_FALSE(shard.InsertUnlessWaitedLess(value + 1));
   }
+}
+
+// Every wait of the last few balls and flags of a shard: their run goes on
+// past the table's last home, beyond its spare slots, and nothing is lost.
+TEST(StateSet, KeepsARunPastTheLastHome) {
+  const TStateCode code(0, MaxWait + 1);
+  TStateShard<std::uint32_t> shard(code, 0);
+  const std::uint64_t last = (std::uint64_t{1} << code.RemainderBits()) - 1;
+  std::vector<std::uint32_t> values;
+  for (std::uint64_t remainder = last - 2; remainder <= last; ++remainder) {
+    for (int wait = MaxWait; wait >= 0; --wait) {
+      values.push_back(static_cast<std::uint32_t>(code.ValueOf(remainder, wait)));
+    }
+  }
+  for (const std::uint32_t value : values) ASSERT_TRUE(shard.InsertUnlessWaitedLess(value));
+  EXPECT_EQ(shard.Size(), values.size());
+  for (const std::uint32_t value : values) EXPECT_TRUE(shard.Contains(value));
+  EXPECT_FALSE(shard.InsertUnlessWaitedLess(values.back()));
 }
 
 // A state is dropped only when the same ball and flags are known with as
@@ -498,7 +613,7 @@ TEST(StateSet, DropsAStateOnlyWhenOneThatWaitsLessIsKnown) {
     bool added;
   } cases[] = {{{}, 3, true}, {{1}, 3, false}, {{3}, 1, true}, {{2}, 2, false}, {{0}, 0, false}, {{2, 3}, 1, true}, {{0, 3}, 2, false}};
   for (const auto& c : cases) {
-    TStateSet set;
+    TStateSet set(TStateCode(3, 4));
     for (const int wait : c.known) ASSERT_TRUE(set.Insert(PackState(120, 45, 0x5, wait)));
     EXPECT_EQ(set.InsertUnlessWaitedLess(PackState(120, 45, 0x5, c.wait)), c.added) << "wait " << c.wait;
     // Another ball position or other flags are never dropped for these.

@@ -78,6 +78,19 @@ said "^expect stage 1" stage2.replay
 said "played through the game form" stage2.replay
 # With stderr in a file, only the closing figures: no progress line.
 [ "$(wc -l <err)" -eq 1 ] && said "searched in" err || fail "solve wrote more than its figures to a file: $(cat err)"
+# The replay before is played beside the search: one that does not end as it
+# says gets no replay after it; one that says nothing of its end is played
+# first, to the same replay.
+sed 's/^frames .*/frames 40/' stage1.replay >short.replay
+expect 1 "$tool" solve --after short.replay -o after-short.replay
+said "ends in gsPlay, not with a cleared stage (gsComplete)" err
+sed 's/^expect stage 0/expect stage 3/' stage1.replay >lying.replay
+expect 1 "$tool" solve --after lying.replay -o after-lying.replay
+said "clears stage index 0, not 3 as it expects" err
+[ ! -e after-short.replay ] && [ ! -e after-lying.replay ] || fail "a replay after one that does not clear the stage before"
+grep -v '^expect' stage1.replay >silent.replay
+expect 0 "$tool" solve --after silent.replay -o after-silent.replay
+cmp -s stage2.replay after-silent.replay || fail "after a replay that does not say where it ends, another replay"
 # The same replay with any number of threads; the progress only on a terminal.
 expect 0 "$tool" solve --after stage1.replay --threads 3 -o stage2-threads.replay
 cmp -s stage2.replay stage2-threads.replay || fail "three threads made another replay"

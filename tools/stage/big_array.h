@@ -8,7 +8,14 @@
 // array takes no more than its size rounded to a small page. A smaller array
 // keeps small pages, so that many small shards of the state set do not each
 // hold a whole huge page; so does a scratch list read in order, which should
-// take no more memory than it has filled.
+// take no more memory than it has filled. Huge pages are only asked for:
+// where the system has none (or no hint for them), the arrays work the same.
+//
+// An array that will be used whole can be touched at once (TTouch::Now): its
+// pages are then made in one call, not one fault at a time, and a page
+// first met by a read is not mapped read-only and then remapped at the
+// first write, which makes every thread of the process flush its address
+// cache.
 #pragma once
 
 #include <sys/mman.h>
@@ -21,6 +28,13 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+// Asks for the cache line at p ahead of its use. GCC judges a function whose
+// only work is prefetching to do nothing the program can see and drops its
+// calls before it would inline them, so this one and every function built
+// on it are always inlined: their prefetches then stay in the loops that
+// call them.
+[[gnu::always_inline]] inline void PrefetchLine(const void* p) { __builtin_prefetch(p); }
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t SmallPage = std::size_t{4} << 10;
@@ -36,6 +50,7 @@ constexpr bool HugePagesExist = true;
 inline std::size_t MappedBytes(std::size_t bytes) { return (bytes + SmallPage - 1) / SmallPage * SmallPage; }
 
 enum class TPages { Fit, Small };
+enum class TTouch { Later, Now };
 
 template <class T>
 class TBigArray {
@@ -43,8 +58,9 @@ class TBigArray {
 
  public:
   TBigArray() = default;
-  explicit TBigArray(std::size_t count, TPages pages = TPages::Fit)
+  explicit TBigArray(std::size_t count, TPages pages = TPages::Fit, TTouch touch = TTouch::Later)
       : count_(count), bytes_(MappedBytes(count * sizeof(T))) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     if (bytes_ == 0) return;
     const bool huge = HugePagesExist && pages == TPages::Fit && bytes_ >= HugePage;
     // One huge page more than needed, so the array can start on a huge page.
@@ -53,8 +69,9 @@ class TBigArray {
     if (memory == MAP_FAILED) throw std::bad_alloc();
     base_ = static_cast<char*>(memory);
     char* aligned = huge ? base_ + (HugePage - reinterpret_cast<std::uintptr_t>(base_) % HugePage) % HugePage : base_;
-    madvise(aligned, bytes_, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);  // only hints: either page size works
+    AskForPages(aligned, huge);
     data_ = reinterpret_cast<T*>(aligned);
+    if (touch == TTouch::Now) Touch();
   }
   ~TBigArray() {
     if (base_ != nullptr) munmap(base_, mapped_);
@@ -81,6 +98,24 @@ class TBigArray {
   std::size_t Bytes() const { return bytes_; }
 
  private:
+  // Only hints: either page size works.
+  void AskForPages([[maybe_unused]] char* aligned, [[maybe_unused]] bool huge) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    madvise(aligned, bytes_, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+#endif
+  }
+  // Makes every page now. MADV_POPULATE_WRITE (Linux 5.14) makes them in
+  // one call, huge pages included; elsewhere a write to each small page
+  // (the pages are zero already). WebAssembly's memory is there already.
+  void Touch() {
+    if constexpr (!HugePagesExist) return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(data_, bytes_, MADV_POPULATE_WRITE) == 0) return;
+#endif
+    volatile char* bytes = reinterpret_cast<char*>(data_);
+    for (std::size_t at = 0; at < bytes_; at += SmallPage) bytes[at] = 0;
+  }
+
   char* base_ = nullptr;
   T* data_ = nullptr;
   std::size_t count_ = 0, bytes_ = 0, mapped_ = 0;
@@ -89,7 +124,8 @@ class TBigArray {
 // A long list made of fixed blocks, for the solver's queues: it grows a
 // block at a time and never moves what it holds, so growing costs no copy
 // and never holds the old and the new list at once. Resize first, then any
-// thread may fill its own part.
+// thread may fill its own part. Shortening keeps the blocks for the next
+// growth until Trim gives back all but one spare.
 template <class T>
 class TBlockArray {
  public:
@@ -103,6 +139,10 @@ class TBlockArray {
   void clear() {
     blocks_.clear();
     count_ = 0;
+  }
+  void Trim() {
+    const std::size_t used = (count_ + BlockSize - 1) / BlockSize;
+    if (blocks_.size() > used + 1) blocks_.resize(used + 1);
   }
   T& operator[](std::size_t i) { return blocks_[i >> BlockBits][i & (BlockSize - 1)]; }
   const T& operator[](std::size_t i) const { return blocks_[i >> BlockBits][i & (BlockSize - 1)]; }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/console.h"
@@ -55,8 +57,10 @@ std::string Figures(const std::string& name, const TSolveOptions& options, const
 }
 
 struct TSolveInput {
-  TStageStart start;
+  std::unique_ptr<TPrefixPlay> prefix;  // with --after: the replay before the stage, playing beside the search
+  TStageStart start;                    // without --after at once, with it from prefix once it has ended
   std::string stageFile;
+  TStageBytes stage{};
   bool playsInGame = true;  // the replay's data folder holds this stage at its place
 };
 
@@ -66,19 +70,43 @@ bool SameBytes(const std::string& a, const fs::path& b) {
   return ReadStageBytes(a) == ReadStageBytes(b.string());
 }
 
+// The stage to search, read, once its place in the game is known: the file
+// given, or the one at that place in the data folder.
+void ReadStage(const cli::TArgs& args, const fs::path& dataDir, std::int32_t stageIndex, TSolveInput& input) {
+  const fs::path inData = dataDir / StageFileNames[stageIndex];
+  input.stageFile = args.words.empty() ? inData.string() : args.words[0];
+  input.stage = ReadStageBytes(input.stageFile);
+  input.playsInGame = SameBytes(input.stageFile, inData);
+}
+
+// After a replay that says which stage it clears, the next stage is read
+// and searched while the replay plays, which then checks that it said so;
+// after one that does not say, the replay is played first.
+void InputAfter(const cli::TArgs& args, TSolveInput& input) {
+  TReplay prefix = LoadReplay(args.Text("--after"));
+  prefix.dataDir = fs::absolute(prefix.dataDir);  // see TPrefixPlay
+  const std::optional<std::int32_t> cleared = StageClearedBy(prefix);
+  if (cleared && *cleared >= 0 && *cleared < LastStageIndex) {
+    ReadStage(args, prefix.dataDir, *cleared + 1, input);
+    input.prefix = std::make_unique<TPrefixPlay>(prefix);
+  } else {
+    input.prefix = std::make_unique<TPrefixPlay>(prefix);
+    input.start = input.prefix->Start();
+    ReadStage(args, prefix.dataDir, input.start.stageIndex, input);
+  }
+}
+
+// Every file the command reads is read here, before the replay before the
+// stage starts to play.
 TSolveInput InputOf(const cli::TArgs& args) {
   if (args.words.size() > 1) throw cli::TUsageError("solve takes at most one stage file");
   TSolveInput input;
   if (args.Has("--after")) {
-    input.start = StartAfter(LoadReplay(args.Text("--after")));
-    const fs::path inData = input.start.prefix.dataDir / StageFileNames[input.start.stageIndex];
-    input.stageFile = args.words.empty() ? inData.string() : args.words[0];
-    input.playsInGame = SameBytes(input.stageFile, inData);
+    InputAfter(args, input);
   } else {
     if (args.words.empty()) throw cli::TUsageError("solve needs a stage file or --after");
-    input.stageFile = args.words[0];
-    input.start = StartAtTitle(fs::absolute(input.stageFile).parent_path());
-    input.playsInGame = SameBytes(input.stageFile, input.start.prefix.dataDir / StageFileNames[0]);
+    input.start = StartAtTitle(fs::absolute(args.words[0]).parent_path());
+    ReadStage(args, input.start.prefix.dataDir, 0, input);
   }
   return input;
 }
@@ -132,16 +160,20 @@ void ReportSpeed(const TSolveResult& result) {
 
 }  // namespace
 
+// With --after, the search stops as soon as the replay before the stage is
+// found not to clear the stage before; the replay of a plan is checked by
+// playing on from where that replay ended.
 int cli::Solve(const TArgs& args) {
   TSolveOptions options = OptionsOf(args);
-  const TSolveInput input = InputOf(args);
-  const TGameRecord game = GameAtStageStart(ReadStageBytes(input.stageFile));
-  const TStageModel model(game);
+  TSolveInput input = InputOf(args);
+  const TStageModel model(GameAtStageStart(input.stage), options.threads);
+  if (input.prefix) options.poll = [&input] { input.prefix->RaiseIfFailed(); };
   TSolveResult result;
   {
     const TProgressLine progress(options);
     result = ::Solve(model, options);
   }
+  if (input.prefix) input.start = input.prefix->Start();
   ReportSpeed(result);
   std::string comments = Figures(fs::path(input.stageFile).filename().string(), options, result, input.start);
   if (result.verdict != TVerdict::Solved) {
@@ -150,7 +182,7 @@ int cli::Solve(const TArgs& args) {
   }
   const TReplay replay = ReplayOfPlan(input.start, result);
   if (input.playsInGame) {
-    const std::string differs = CheckReplay(replay);
+    const std::string differs = input.prefix ? input.prefix->Check(replay) : CheckReplay(replay);
     if (!differs.empty()) throw std::logic_error("the replay does not clear the stage in the game form: " + differs);
     comments += "# played through the game form: it clears the stage as expected\n";
   } else {

@@ -29,9 +29,7 @@ namespace {
 
 constexpr std::uint16_t NoPress = 0xFFFF;
 
-// A state on a path at some frame. As a press chance it is a state where a
-// press is allowed, kept for the next number of presses; its frame is that
-// of the group of chances it lies in. Packed: there are tens of millions.
+// A state on a path at some frame. Packed: there are tens of millions.
 #pragma pack(push, 4)
 struct TPathHead {
   std::uint64_t key;
@@ -40,9 +38,29 @@ struct TPathHead {
 #pragma pack(pop)
 static_assert(sizeof(TPathHead) == 12);
 
+// A press chance: a state on a path where a press is allowed, kept for the
+// next number of presses; its frame is that of the group of chances it lies
+// in. Such a state waits for nothing, so only the ball and the flags (38
+// bits) are kept with the path: 9 bytes, for the most numerous of the
+// search's lists.
+#pragma pack(push, 1)
+struct TChance {
+  std::uint32_t path;
+  std::uint32_t low;  // bits 0-31 of the state
+  std::uint8_t high;  // bits 32-37
+
+  static TChance Of(const TPathHead& head) {
+    return {head.path, static_cast<std::uint32_t>(head.key), static_cast<std::uint8_t>((head.key >> 32) & 0x3F)};
+  }
+  std::uint64_t Key() const { return PackState(PlayLow, PlayLow, 0, 0) | low | std::uint64_t{high} << 32; }
+  TPathHead Head() const { return {Key(), path}; }
+};
+#pragma pack(pop)
+static_assert(sizeof(TChance) == 9);
+
 // The press chances of one number of presses, frame by frame.
 struct TChances {
-  TBlockArray<TPathHead> heads;
+  TBlockArray<TChance> heads;
   struct TGroup {
     int frame;
     std::size_t first;
@@ -81,14 +99,15 @@ struct TWin {
 };
 
 // One piece of a frame's steps: a run of paths and a run of press chances,
-// in the order one thread would take them, and all the piece makes.
-struct TPiece {
+// in the order one thread would take them, and all the piece makes. Pieces
+// are worked on by different threads at once, so none shares a cache line
+// with another.
+struct alignas(64) TPiece {
   std::size_t headFirst = 0, headEnd = 0, chanceFirst = 0, chanceEnd = 0;
   TScratchList<TCandidate> candidates;
   TScratchList<std::uint64_t> byShard;            // the candidates, shard by shard, each shard in order
   std::array<std::uint32_t, StateShards + 1> shardFirst{};  // where each shard begins in byShard
-  std::array<std::uint32_t, StateShards> newStates{}, newPaths{};  // admitted, by shard
-  TScratchList<TPathHead> chances;
+  TScratchList<TChance> chances;
   std::vector<TWin> wins;
   std::uint64_t expanded = 0, steps = 0;
   bool pressesCut = false;
@@ -99,8 +118,11 @@ struct TPiece {
 class TSearch {
  public:
   TSearch(const TStageModel& model, const TSolveOptions& options)
-      : model_(model), options_(options), sets_(model.FlipSets()),
-        workers_(options.threads > 0 ? options.threads : CoreCount()) {}
+      : model_(model),
+        options_(options),
+        sets_(model.FlipSets()),
+        workers_(options.threads > 0 ? options.threads : CoreCount()),
+        states_(TStateCode(model.PlanetCount(), options.gap)) {}
 
   // The search; Solved when it found wins with the fewest presses.
   TSolveResult Run();
@@ -113,15 +135,20 @@ class TSearch {
 
  private:
   bool RunLayer(int presses);
-  void StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd);
-  void SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd);
+  bool StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd);
+  void SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd, std::size_t first,
+                   std::size_t end);
+  std::size_t PerChance() const { return std::max<std::size_t>(sets_.size(), 1); }
   void StepPiece(TPiece& piece, int presses, bool keepChances);
   void StepHead(TPiece& piece, const TPathHead& head, int presses, bool keepChances);
   void StepPresses(TPiece& piece, const TPathHead& chance);
   void Take(TPiece& piece, std::uint64_t key, std::uint32_t path, std::uint16_t flipSet);
   void SortByShard(TPiece& piece);
   void GatherSteps(bool keepChances);
-  void LookUpShard(int shard);
+  void LookUpShard(int shard, std::size_t incoming);
+  template <class TShard>
+  void LookUpIn(TShard& set, std::size_t shard, std::size_t incoming);
+  void LookUpBatch();
   void Admit();
   void KeepChances(const TPiece& piece);
   void WriteNext(TPiece& piece);
@@ -134,9 +161,9 @@ class TSearch {
   // Enough wins to choose from: later ones take longer but may give the
   // player more time.
   bool Enough() const { return wins_.size() >= static_cast<std::size_t>(options_.candidates); }
-  // Pieces of a frame: for several threads, a few per thread so that a slow
+  // Pieces of a batch: for several threads, a few per thread so that a slow
   // thread holds no one up, none so small that sharing it costs more than
-  // it saves. One thread takes a frame in one piece.
+  // it saves. One thread takes a batch in one piece.
   std::size_t PiecesFor(std::size_t work) const {
     if (workers_.Threads() == 1) return 1;
     constexpr std::size_t LeastWork = 4096;
@@ -144,13 +171,13 @@ class TSearch {
   }
 
   // The pull table is larger than the caches; a few states ahead, their
-  // rows are already on their way.
+  // rows are already on their way (inlined always, see PrefetchLine).
   static constexpr std::size_t PullsAhead = 16;
-  void PrefetchPulls(std::uint64_t key) const {
+  [[gnu::always_inline]] void PrefetchPulls(std::uint64_t key) const {
     const char* row = reinterpret_cast<const char*>(model_.PullsAt(StateX(key), StateY(key)));
     const std::size_t bytes = sizeof(std::uint16_t) * model_.RowSize();
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
-    __builtin_prefetch(row + bytes - 1);
+    for (std::size_t at = 0; at < bytes; at += 64) PrefetchLine(row + at);
+    PrefetchLine(row + bytes - 1);
   }
 
   const TStageModel& model_;
@@ -169,11 +196,18 @@ class TSearch {
     int frame;
   };
   std::vector<TStartGroup> startGroups_;
-  TScratchList<TPathHead> front_, next_;
+  TBlockArray<TPathHead> front_, next_;
   TChances chances_, nextChances_;
   bool chancesKept_ = false;  // this frame's chances go on to the next number of presses
   std::vector<TPiece> pieces_;
   std::size_t pieceCount_ = 0;
+  // What each shard admitted from each piece of a batch, shard by shard: a
+  // shard's looks write only their own row, never a line another thread's
+  // shard writes.
+  struct TAdmitted {
+    std::uint32_t states, paths;
+  };
+  std::vector<TAdmitted> admitted_;
   std::vector<TWin> wins_;
   int frame_ = 0;
   bool framesCut_ = false, pressesCut_ = false;
@@ -182,26 +216,27 @@ class TSearch {
   std::chrono::steady_clock::time_point lastReport_{};
 };
 
-// Cuts the frame's work into pieces in the order of a single thread: the
-// paths first, each one step, then the press chances, each a step per press
-// set.
-void TSearch::SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd) {
-  const std::size_t perChance = std::max<std::size_t>(sets_.size(), 1);
-  const std::size_t work = heads + (chanceEnd - chanceFirst) * perChance;
-  pieceCount_ = PiecesFor(work);
+// Cuts a stretch [first, end) of the frame's work into pieces in the order
+// of a single thread: the paths first, each one step, then the press
+// chances, each a step per press set.
+void TSearch::SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_t chanceEnd, std::size_t first,
+                          std::size_t end) {
+  const std::size_t perChance = PerChance();
+  pieceCount_ = PiecesFor(end - first);
   if (pieces_.size() < pieceCount_) pieces_.resize(pieceCount_);
   auto headAt = [&](std::size_t w) { return std::min(w, heads); };
   auto chanceAt = [&](std::size_t w) { return chanceFirst + std::min(w <= heads ? 0 : (w - heads + perChance - 1) / perChance, chanceEnd - chanceFirst); };
   for (std::size_t k = 0; k < pieceCount_; ++k) {
-    const std::size_t from = work * k / pieceCount_, to = work * (k + 1) / pieceCount_;
+    const std::size_t from = first + (end - first) * k / pieceCount_,
+                      to = first + (end - first) * (k + 1) / pieceCount_;
     TPiece& piece = pieces_[k];
     piece.headFirst = headAt(from), piece.headEnd = headAt(to);
-    piece.chanceFirst = chanceAt(from), piece.chanceEnd = k + 1 == pieceCount_ ? chanceEnd : chanceAt(to);
+    piece.chanceFirst = chanceAt(from), piece.chanceEnd = chanceAt(to);
   }
 }
 
 void TSearch::Take(TPiece& piece, std::uint64_t key, std::uint32_t path, std::uint16_t flipSet) {
-  piece.candidates.push_back({key, path, flipSet, static_cast<std::uint8_t>(PlaceOf(key).shard)});
+  piece.candidates.push_back({key, path, flipSet, static_cast<std::uint8_t>(states_.Code().PlaceOf(key).shard)});
 }
 
 // One step of a path at this frame. Where a press is allowed the state is
@@ -213,7 +248,7 @@ void TSearch::StepHead(TPiece& piece, const TPathHead& head, int presses, bool k
     if (presses >= options_.maxPresses) {
       piece.pressesCut = true;
     } else if (keepChances) {
-      piece.chances.push_back(head);
+      piece.chances.push_back(TChance::Of(head));
     }
   }
   const TPullRow row = model_.PullsAt(StateX(head.key), StateY(head.key));
@@ -255,7 +290,8 @@ void TSearch::SortByShard(TPiece& piece) {
   std::copy_n(piece.shardFirst.begin(), StateShards, at.begin());
   piece.byShard.Lengthen(piece.candidates.size());
   for (const TCandidate& candidate : piece.candidates) {
-    piece.byShard[at[candidate.shard]++] = TStateShard::SlotOf(PlaceOf(candidate.key)) | (candidate.flipSet != NoPress ? AfterPress : 0);
+    piece.byShard[at[candidate.shard]++] =
+        states_.Code().PlaceOf(candidate.key).value | (candidate.flipSet != NoPress ? AfterPress : 0);
   }
 }
 
@@ -271,8 +307,8 @@ void TSearch::StepPiece(TPiece& piece, int presses, bool keepChances) {
     StepHead(piece, front_[h], presses, keepChances);
   }
   for (std::size_t c = piece.chanceFirst; c < piece.chanceEnd; ++c) {
-    if (c + PullsAhead < piece.chanceEnd) PrefetchPulls(chances_.heads[c + PullsAhead].key);
-    StepPresses(piece, chances_.heads[c]);
+    if (c + PullsAhead < piece.chanceEnd) PrefetchPulls(chances_.heads[c + PullsAhead].Key());
+    StepPresses(piece, chances_.heads[c].Head());
   }
   SortByShard(piece);
 }
@@ -298,7 +334,9 @@ void TSearch::GatherSteps(bool keepChances) {
     end += pieces_[k].chances.size();
   }
   if (end == first) return;
-  nextChances_.groups.push_back({frame_, first});
+  if (nextChances_.groups.empty() || nextChances_.groups.back().frame != frame_) {
+    nextChances_.groups.push_back({frame_, first});
+  }
   nextChances_.heads.resize(end);
 }
 
@@ -307,28 +345,49 @@ void TSearch::KeepChances(const TPiece& piece) {
   for (std::size_t c = 0; c < piece.chances.size(); ++c) nextChances_.heads[piece.chanceOut + c] = piece.chances[c];
 }
 
-// Looks one shard's candidates up, piece after piece, so the shard meets
-// them in the order one thread would: the first path to a state keeps it.
-// The slots of one a few places ahead are already on their way from memory.
-// A state that must still wait is dropped when the same ball and flags are
-// known with less waiting.
-void TSearch::LookUpShard(int shard) {
+void TSearch::LookUpShard(int shard, std::size_t incoming) {
+  states_.WithShard(shard, [&](auto& set) { LookUpIn(set, static_cast<std::size_t>(shard), incoming); });
+}
+
+// Looks one shard's incoming candidates up, piece after piece, so the shard
+// meets them in the order one thread would: the first path to a state keeps
+// it. The shard first makes room for all of them, so it does not grow while
+// they come. The slots of the candidate Ahead places on, in this piece or a
+// later one, are already on their way from memory. A state that must still
+// wait is dropped when the same ball and flags are known with less waiting.
+template <class TShard>
+void TSearch::LookUpIn(TShard& set, std::size_t shard, std::size_t incoming) {
+  using TValue = typename TShard::TValue;
   constexpr std::size_t Ahead = 16;
-  TStateShard& set = states_.Shard(shard);
+  set.Reserve(incoming);
+  // The lead: the candidate whose slots are fetched next, as a piece and a
+  // place in it; past the end once the piece is pieceCount_.
+  std::size_t leadPiece = 0;
+  std::uint32_t lead = pieces_[0].shardFirst[shard];
+  auto moveLead = [&] {
+    while (leadPiece < pieceCount_ && lead >= pieces_[leadPiece].shardFirst[shard + 1]) {
+      if (++leadPiece < pieceCount_) lead = pieces_[leadPiece].shardFirst[shard];
+    }
+  };
+  auto fetchLead = [&] {
+    moveLead();
+    if (leadPiece < pieceCount_) {
+      set.Prefetch(static_cast<TValue>(pieces_[leadPiece].byShard[lead++] & ~(AfterPress | Admitted)));
+    }
+  };
+  for (std::size_t a = 0; a < Ahead; ++a) fetchLead();
   for (std::size_t k = 0; k < pieceCount_; ++k) {
     TPiece& piece = pieces_[k];
-    const std::uint32_t first = piece.shardFirst[static_cast<std::size_t>(shard)], end = piece.shardFirst[shard + 1u];
     std::uint32_t newStates = 0, newPaths = 0;
-    for (std::uint32_t j = first; j < end; ++j) {
-      if (j + Ahead < end) set.Prefetch(piece.byShard[j + Ahead] & ~(AfterPress | Admitted));
+    for (std::uint32_t j = piece.shardFirst[shard], end = piece.shardFirst[shard + 1]; j < end; ++j) {
+      fetchLead();
       std::uint64_t& entry = piece.byShard[j];
-      if (!set.InsertUnlessWaitedLess(entry & ~(AfterPress | Admitted))) continue;
+      if (!set.InsertUnlessWaitedLess(static_cast<TValue>(entry & ~(AfterPress | Admitted)))) continue;
       entry |= Admitted;
       ++newStates;
       newPaths += (entry & AfterPress) != 0 ? 1 : 0;
     }
-    piece.newStates[static_cast<std::size_t>(shard)] = newStates;
-    piece.newPaths[static_cast<std::size_t>(shard)] = newPaths;
+    admitted_[shard * pieceCount_ + k] = {newStates, newPaths};
   }
 }
 
@@ -350,24 +409,52 @@ void TSearch::WriteNext(TPiece& piece) {
   }
 }
 
-// The frame's candidates into the state set, shard by shard, and the new
-// ones out as the next frame's paths.
-void TSearch::Admit() {
-  if (pieceCount_ > 1) {
-    workers_.Run(StateShards, [&](std::size_t s) { LookUpShard(static_cast<int>(s)); });
-  } else {
-    for (int s = 0; s < StateShards; ++s) LookUpShard(s);
+// A batch's candidates into the state set, shard by shard. The shards that
+// must grow are handed out first: growing takes many times a batch's looks,
+// and begun last it would keep every other thread waiting. The shards of a
+// small batch go a few to a task, so that handing them out costs less than
+// looking them up.
+void TSearch::LookUpBatch() {
+  std::array<std::size_t, StateShards> incoming{};
+  std::array<int, StateShards> order{};
+  std::size_t growing = 0, staying = StateShards, candidates = 0;
+  for (int s = 0; s < StateShards; ++s) {
+    const auto at = static_cast<std::size_t>(s);
+    for (std::size_t k = 0; k < pieceCount_; ++k) {
+      incoming[at] += pieces_[k].shardFirst[at + 1] - pieces_[k].shardFirst[at];
+    }
+    candidates += incoming[at];
+    const bool grows = states_.WithShard(s, [&](const auto& set) { return set.NeedsRoom(incoming[at]); });
+    order[grows ? growing++ : --staying] = s;
   }
-  std::size_t states = 0, paths = parents_.size();
-  const std::size_t firstPath = paths;
+  admitted_.resize(StateShards * pieceCount_);
+  constexpr std::size_t LeastLooks = 4096;
+  const std::size_t tasks = pieceCount_ > 1 ? std::clamp<std::size_t>(candidates / LeastLooks, 1, StateShards) : 1;
+  const std::size_t perTask = (StateShards + tasks - 1) / tasks;
+  workers_.Run((StateShards + perTask - 1) / perTask, [&](std::size_t task) {
+    for (std::size_t k = task * perTask; k < std::min<std::size_t>(StateShards, (task + 1) * perTask); ++k) {
+      LookUpShard(order[k], incoming[static_cast<std::size_t>(order[k])]);
+    }
+  });
+}
+
+// A batch's candidates into the state set, and the new ones out after those
+// of the batches before as the next frame's paths.
+void TSearch::Admit() {
+  LookUpBatch();
+  std::size_t states = next_.size(), paths = parents_.size();
+  const std::size_t firstStates = states, firstPath = paths;
   for (std::size_t k = 0; k < pieceCount_; ++k) {
     TPiece& piece = pieces_[k];
     piece.nextFirst = states, piece.startFirst = paths;
-    for (int s = 0; s < StateShards; ++s) states += piece.newStates[static_cast<std::size_t>(s)], paths += piece.newPaths[static_cast<std::size_t>(s)];
+    for (std::size_t s = 0; s < StateShards; ++s) {
+      states += admitted_[s * pieceCount_ + k].states;
+      paths += admitted_[s * pieceCount_ + k].paths;
+    }
   }
   if (paths > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the search started more paths than it can number");
-  stored_ += states;
-  next_.Lengthen(states);
+  stored_ += states - firstStates;
+  next_.resize(states);
   parents_.resize(paths), flipSets_.resize(paths);
   if (paths > firstPath) startGroups_.push_back({static_cast<std::uint32_t>(firstPath), frame_});
   workers_.Run(pieceCount_, [&](std::size_t k) {
@@ -376,13 +463,29 @@ void TSearch::Admit() {
   });
 }
 
-// One frame: every path's step and every press of this frame's chances.
-void TSearch::StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd) {
-  const bool keepChances = wins_.empty();
-  SharePieces(front_.size(), chanceFirst, chanceEnd);
-  workers_.Run(pieceCount_, [&](std::size_t k) { StepPiece(pieces_[k], presses, keepChances); });
-  GatherSteps(keepChances);
+// One frame: every path's step and every press of this frame's chances, in
+// batches of at most batchSteps steps in the order of a single thread. Each
+// batch is stepped and looked up before the next, so the shards meet the
+// frame's candidates in that same order, and what a batch fills stays small
+// however large the frame. The steps of the last frame allowed are not
+// stored (see CutAtFrameLimit); false after that frame.
+bool TSearch::StepFrame(int presses, std::size_t chanceFirst, std::size_t chanceEnd) {
+  const bool keepChances = wins_.empty(), last = frame_ + 1 >= options_.maxFrames;
+  const std::size_t heads = front_.size(), work = heads + (chanceEnd - chanceFirst) * PerChance();
+  next_.resize(0);
+  for (std::size_t first = 0; first < work; first += options_.batchSteps) {
+    SharePieces(heads, chanceFirst, chanceEnd, first, std::min(work, first + options_.batchSteps));
+    workers_.Run(pieceCount_, [&](std::size_t k) { StepPiece(pieces_[k], presses, keepChances); });
+    GatherSteps(keepChances);
+    if (!last) {
+      Admit();
+      continue;
+    }
+    for (std::size_t k = 0; k < pieceCount_; ++k) KeepChances(pieces_[k]);
+    CutAtFrameLimit();
+  }
   ++framesSearched_;
+  return !last;
 }
 
 // The steps of the last frame allowed lead to states that cannot be searched
@@ -415,19 +518,15 @@ bool TSearch::RunLayer(int presses) {
     }
     std::size_t chanceFirst = 0, chanceEnd = 0;
     if (group < groups.size() && groups[group].frame == frame_) chanceFirst = groups[group].first, chanceEnd = chances_.End(group), ++group;
-    StepFrame(presses, chanceFirst, chanceEnd);
-    if (frame_ + 1 >= options_.maxFrames) {
-      for (std::size_t k = 0; k < pieceCount_; ++k) KeepChances(pieces_[k]);
-      CutAtFrameLimit();
-      break;
-    }
-    Admit();
+    if (!StepFrame(presses, chanceFirst, chanceEnd)) break;
     std::swap(front_, next_);
+    next_.Trim();
     ++frame_;
     Report(presses, false);
+    if (options_.poll) options_.poll();
     if (Full() || Enough()) return false;
   }
-  front_.Lengthen(0);
+  front_.resize(0);
   std::swap(chances_, nextChances_);
   nextChances_.clear();
   return !chances_.groups.empty();
@@ -454,8 +553,8 @@ std::vector<TPlanPress> TSearch::PlanOf(const TWin& win) const {
 }
 
 std::size_t TSearch::Bytes() const {
-  std::size_t bytes = states_.Bytes() + parents_.Bytes() + flipSets_.Bytes() + chances_.heads.Bytes() + nextChances_.heads.Bytes();
-  return bytes + (front_.size() + next_.size()) * sizeof(TPathHead);
+  return states_.Bytes() + parents_.Bytes() + flipSets_.Bytes() + chances_.heads.Bytes() + nextChances_.heads.Bytes() +
+         front_.Bytes() + next_.Bytes();
 }
 
 // Tells the caller how far the search has come, at most a few times a second
@@ -478,7 +577,7 @@ TSolveResult TSearch::Run() {
   const std::uint64_t start = PackState(0, 0, model_.StartMask(), 0);
   states_.Insert(start);
   stored_ = 1;
-  front_.Lengthen(1);
+  front_.resize(1);
   front_[0] = {start, 0};
   TSolveResult result;
   for (int presses = 0; presses <= options_.maxPresses; ++presses) {
@@ -584,6 +683,7 @@ void CheckOptions(const TSolveOptions& options) {
   if (options.candidates < 1) throw std::invalid_argument("at least one winning plan must be compared");
   if (options.windowReach < 1) throw std::invalid_argument("windows must be measured at least one frame each way");
   if (options.threads < 0 || options.threads > MaxThreads) throw std::invalid_argument("the search takes 1 to 1024 threads, or 0 for one a core");
+  if (options.batchSteps < 1) throw std::invalid_argument("a frame must be taken at least one step at a time");
 }
 
 // Press sets are numbered in 16 bits, one number kept for "no press".

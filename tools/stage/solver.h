@@ -50,8 +50,14 @@ struct TSolveOptions {
   int candidates = 10000;            // winning press plans whose windows are compared
   int windowReach = 60;              // frames a window is measured each way from its press
   int threads = 0;                   // threads that search; 0: one per core
+  // The most steps of a frame taken at once: each batch's candidates take
+  // about 30 bytes a step, and each batch costs the threads a few pauses.
+  std::size_t batchSteps = std::size_t{1} << 20;
   // Called now and then while searching, on the searching thread.
   std::function<void(const TSolveProgress&)> progress;
+  // Called after every frame searched, on the searching thread: an exception
+  // it raises ends the search and leaves Solve.
+  std::function<void()> poll;
 };
 
 // A press during play: before play frame `frame` (0 is the first pull step),

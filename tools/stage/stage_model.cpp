@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <limits>
 #include <map>
 
 #include "motion/motion.h"
+#include "tools/stage/workers.h"
 
 namespace {
 
@@ -21,59 +23,73 @@ TGameRecord ProbeOf(const TGameRecord& start) {
 
 int LivePlanets(const TGameRecord& start) { return std::clamp(start.PlanetHigh + 1, 0, PlanetSlots); }
 
+// Runs rows(first, end) over bands of the rows [low, high) on the workers.
+void ByRows(TWorkers& workers, int low, int high, const std::function<void(int, int)>& rows) {
+  const std::size_t count = static_cast<std::size_t>(high - low);
+  const std::size_t bands = std::min<std::size_t>(count, 4 * static_cast<std::size_t>(workers.Threads()));
+  workers.Run(bands, [&](std::size_t k) {
+    rows(low + static_cast<int>(count * k / bands), low + static_cast<int>(count * (k + 1) / bands));
+  });
+}
+
 }  // namespace
 
-TStageModel::TStageModel(const TGameRecord& start) : start_(CopyOfBodies(start)), planets_(LivePlanets(start)) {
+TStageModel::TStageModel(const TGameRecord& start, int threads)
+    : start_(CopyOfBodies(start)), planets_(LivePlanets(start)) {
   for (int i = 0; i < planets_; ++i) startMask_ |= std::uint32_t{start.Planets[i].Attract & 1u} << i;
-  AskPulls(start);
-  AskArrivals(start);
+  TWorkers workers(std::max(threads, 1));
+  AskPulls(start, workers);
+  AskArrivals(start, workers);
   AskFlipSets(start);
 }
 
 // StepBall with the planet alone gives its term: the ball moves by exactly
 // that much. An Attract byte above 1 keeps its high bits, so both of its
 // flips attract, as in the game.
-void TStageModel::AskPulls(const TGameRecord& start) {
-  const std::size_t positions = static_cast<std::size_t>(PlaySpan) * PlaySpan;
-  std::vector<int> baseX(positions, 0), baseY(positions, 0);
-  pulls_ = TBigArray<std::uint16_t>(positions * RowSize());
-  TGameRecord probe = ProbeOf(start);
-  probe.PlanetHigh = 0;
-  auto term = [&](int i, unsigned bit, int x, int y, int& dx, int& dy) {
-    probe.Planets[0] = start.Planets[i];
-    probe.Planets[0].Attract = static_cast<std::uint8_t>((start.Planets[i].Attract & ~1u) | bit);
-    probe.Ball.X = x, probe.Ball.Y = y, probe.State = gsPlay;
-    StepBall(probe, FieldWidth, FieldHeight);
-    dx = probe.Ball.X - x, dy = probe.Ball.Y - y;
-  };
-  for (int i = 0; i < planets_; ++i) {
-    for (std::size_t p = 0; p < positions; ++p) {
-      const int x = static_cast<int>(p % PlaySpan) + PlayLow, y = static_cast<int>(p / PlaySpan) + PlayLow;
-      int dx0, dy0, dx1, dy1;
-      term(i, 0, x, y, dx0, dy0);
-      term(i, 1, x, y, dx1, dy1);
-      baseX[p] += dx0, baseY[p] += dy0;
-      pulls_[p * RowSize() + 1 + i] = static_cast<std::uint16_t>((dx1 - dx0 + 6) | (dy1 - dy0 + 6) << 8);
+void TStageModel::AskPulls(const TGameRecord& start, TWorkers& workers) {
+  pulls_ = TBigArray<std::uint16_t>(static_cast<std::size_t>(PlaySpan) * PlaySpan * RowSize());
+  ByRows(workers, PlayLow, PlayHigh + 1, [&](int firstY, int endY) {
+    TGameRecord probe = ProbeOf(start);
+    probe.PlanetHigh = 0;
+    auto term = [&](int i, unsigned bit, int x, int y, int& dx, int& dy) {
+      probe.Planets[0] = start.Planets[i];
+      probe.Planets[0].Attract = static_cast<std::uint8_t>((start.Planets[i].Attract & ~1u) | bit);
+      probe.Ball.X = x, probe.Ball.Y = y, probe.State = gsPlay;
+      StepBall(probe, FieldWidth, FieldHeight);
+      dx = probe.Ball.X - x, dy = probe.Ball.Y - y;
+    };
+    for (int y = firstY; y < endY; ++y) {
+      for (int x = PlayLow; x <= PlayHigh; ++x) {
+        std::uint16_t* row = pulls_.data() + RowAt(x, y);
+        int baseX = 0, baseY = 0;
+        for (int i = 0; i < planets_; ++i) {
+          int dx0, dy0, dx1, dy1;
+          term(i, 0, x, y, dx0, dy0);
+          term(i, 1, x, y, dx1, dy1);
+          baseX += dx0, baseY += dy0;
+          row[1 + i] = static_cast<std::uint16_t>((dx1 - dx0 + 6) | (dy1 - dy0 + 6) << 8);
+        }
+        row[0] = static_cast<std::uint16_t>((baseX + 128) | (baseY + 128) << 8);
+      }
     }
-  }
-  for (std::size_t p = 0; p < positions; ++p) {
-    pulls_[p * RowSize()] = static_cast<std::uint16_t>((baseX[p] + 128) | (baseY[p] + 128) << 8);
-  }
+  });
 }
 
 // The goal test wins over the crash test, as at the end of StepBall.
-void TStageModel::AskArrivals(const TGameRecord& start) {
+void TStageModel::AskArrivals(const TGameRecord& start, TWorkers& workers) {
   arrival_.assign(static_cast<std::size_t>(ArrivalSpan) * ArrivalSpan, TArrival::InPlay);
-  TGameRecord probe = ProbeOf(start);
-  for (int y = ArrivalLow; y < ArrivalLow + ArrivalSpan; ++y) {
-    for (int x = ArrivalLow; x < ArrivalLow + ArrivalSpan; ++x) {
-      probe.Ball.X = x, probe.Ball.Y = y;
-      TArrival arrival = TArrival::InPlay;
-      if (HitTest(probe, FieldWidth, FieldHeight) != -1) arrival = TArrival::Crash;
-      if (GoalReached(probe)) arrival = TArrival::Goal;
-      arrival_[static_cast<std::size_t>(y - ArrivalLow) * ArrivalSpan + (x - ArrivalLow)] = arrival;
+  ByRows(workers, ArrivalLow, ArrivalLow + ArrivalSpan, [&](int firstY, int endY) {
+    TGameRecord probe = ProbeOf(start);
+    for (int y = firstY; y < endY; ++y) {
+      for (int x = ArrivalLow; x < ArrivalLow + ArrivalSpan; ++x) {
+        probe.Ball.X = x, probe.Ball.Y = y;
+        TArrival arrival = TArrival::InPlay;
+        if (HitTest(probe, FieldWidth, FieldHeight) != -1) arrival = TArrival::Crash;
+        if (GoalReached(probe)) arrival = TArrival::Goal;
+        arrival_[static_cast<std::size_t>(y - ArrivalLow) * ArrivalSpan + (x - ArrivalLow)] = arrival;
+      }
     }
-  }
+  });
 }
 
 TStageModel::TStep TStageModel::Step(int x, int y, std::uint32_t mask) const {

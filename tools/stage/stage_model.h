@@ -20,6 +20,8 @@
 #include "tools/stage/big_array.h"
 #include "tools/stage/stage_game.h"
 
+class TWorkers;
+
 constexpr int BallRadius = BallStartRadius;
 // The ball is in play while its centre lies within one radius of the field.
 constexpr int PlayLow = -BallRadius;
@@ -78,7 +80,10 @@ struct TFlipSet {
 class TStageModel {
  public:
   // start: the game record at the start of the stage (GameAtStageStart).
-  explicit TStageModel(const TGameRecord& start);
+  // The pulls and arrivals at every position are asked on `threads` threads
+  // (the calling one among them), a band of rows each: the model is the same
+  // on any number of them.
+  explicit TStageModel(const TGameRecord& start, int threads = 1);
 
   // The game record at the stage's start, for playing plans in the game.
   const TGameRecord& Start() const { return start_; }
@@ -88,9 +93,7 @@ class TStageModel {
   const std::vector<TFlipSet>& FlipSets() const { return flipSets_; }
 
   // The planets' pulls at a position in play.
-  TPullRow PullsAt(int x, int y) const {
-    return pulls_.data() + (static_cast<std::size_t>(y - PlayLow) * PlaySpan + (x - PlayLow)) * RowSize();
-  }
+  TPullRow PullsAt(int x, int y) const { return pulls_.data() + RowAt(x, y); }
   std::size_t RowSize() const { return static_cast<std::size_t>(planets_) + 1; }
   // What a ball that a step has just put at (x, y) meets. Any position one
   // step from play may be asked.
@@ -106,11 +109,15 @@ class TStageModel {
   TStep Step(int x, int y, std::uint32_t mask) const;
 
  private:
+  std::size_t RowAt(int x, int y) const {
+    return (static_cast<std::size_t>(y - PlayLow) * PlaySpan + (x - PlayLow)) * RowSize();
+  }
+
   static constexpr int ArrivalLow = PlayLow - MaxStep;
   static constexpr int ArrivalSpan = PlaySpan + 2 * MaxStep;
 
-  void AskPulls(const TGameRecord& start);
-  void AskArrivals(const TGameRecord& start);
+  void AskPulls(const TGameRecord& start, TWorkers& workers);
+  void AskArrivals(const TGameRecord& start, TWorkers& workers);
   void AskFlipSets(const TGameRecord& start);
 
   TGameRecord start_;

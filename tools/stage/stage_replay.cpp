@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "tools/stage/game_log.h"
 
@@ -13,19 +14,113 @@ TStageStart StartAtTitle(const std::filesystem::path& dataDir) {
   return start;
 }
 
-TStageStart StartAfter(const TReplay& prefix) {
-  const TGameLog log = PlayAndLog(prefix);
-  if (!log.errorBoxes.empty()) throw std::runtime_error("the replay before the stage shows an error box: " + log.errorBoxes.front());
-  if (log.state != gsComplete) {
-    throw std::runtime_error("the replay before the stage ends in " + StateName(log.state) + ", not with a cleared stage (gsComplete)");
+namespace {
+
+// What follows a replay that ends as it did; raises std::runtime_error when
+// it does not end with a stage cleared before the last.
+TStageStart StartFrom(const TReplay& prefix, std::int32_t state, std::int32_t stageIndex,
+                      const std::vector<std::string>& errorBoxes) {
+  if (!errorBoxes.empty()) {
+    throw std::runtime_error("the replay before the stage shows an error box: " + errorBoxes.front());
   }
-  if (log.stageIndex >= LastStageIndex) throw std::runtime_error("the replay before the stage ends with the last stage cleared");
+  if (state != gsComplete) {
+    throw std::runtime_error("the replay before the stage ends in " + StateName(state) +
+                             ", not with a cleared stage (gsComplete)");
+  }
+  if (stageIndex >= LastStageIndex) {
+    throw std::runtime_error("the replay before the stage ends with the last stage cleared");
+  }
   TStageStart start;
   start.prefix = prefix;
   start.prefix.expectState.reset(), start.prefix.expectStage.reset(), start.prefix.expectBall.reset();
   start.pressFrame = prefix.frames;
-  start.stageIndex = log.stageIndex + 1;
+  start.stageIndex = stageIndex + 1;
   return start;
+}
+
+// How an outcome differs from what a replay expects; empty when it does not.
+std::string Differences(const TReplay& replay, const TReplayOutcome& outcome) {
+  std::ostringstream out;
+  if (!outcome.errorBoxes.empty()) out << "error box: " << outcome.errorBoxes.front() << "; ";
+  if (replay.expectState && outcome.state != *replay.expectState) {
+    out << "ends in " << StateName(outcome.state) << ", not " << StateName(*replay.expectState) << "; ";
+  }
+  if (replay.expectStage && outcome.stageIndex != *replay.expectStage) {
+    out << "ends at stage index " << outcome.stageIndex << ", not " << *replay.expectStage << "; ";
+  }
+  if (replay.expectBall && std::make_pair(outcome.ballX, outcome.ballY) != *replay.expectBall) {
+    out << "ball ends at (" << outcome.ballX << ", " << outcome.ballY << "), not (" << replay.expectBall->first << ", "
+        << replay.expectBall->second << "); ";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+TStageStart StartAfter(const TReplay& prefix) {
+  const TGameLog log = PlayAndLog(prefix);
+  return StartFrom(prefix, log.state, log.stageIndex, log.errorBoxes);
+}
+
+TPrefixPlay::TPrefixPlay(const TReplay& prefix) : prefix_(prefix) {
+  try {
+    thread_ = std::thread([this] { Play(); });
+  } catch (const std::system_error&) {
+    Play();
+  }
+}
+
+TPrefixPlay::~TPrefixPlay() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TPrefixPlay::Play() {
+  try {
+    run_.emplace(prefix_.dataDir);
+    outcome_ = run_->Play(prefix_.presses, prefix_.frames);
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+  ended_.store(true, std::memory_order_release);
+}
+
+std::optional<std::int32_t> StageClearedBy(const TReplay& replay) {
+  if (replay.expectState != gsComplete || !replay.expectStage) return std::nullopt;
+  return *replay.expectStage;
+}
+
+std::exception_ptr TPrefixPlay::Failure() const {
+  if (failure_) return failure_;
+  try {
+    const TStageStart start = StartFrom(prefix_, outcome_.state, outcome_.stageIndex, outcome_.errorBoxes);
+    const std::optional<std::int32_t> expected = StageClearedBy(prefix_);
+    if (expected && *expected + 1 != start.stageIndex) {
+      throw std::runtime_error("the replay before the stage clears stage index " +
+                               std::to_string(start.stageIndex - 1) + ", not " + std::to_string(*expected) +
+                               " as it expects");
+    }
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+void TPrefixPlay::RaiseIfFailed() const {
+  if (!ended_.load(std::memory_order_acquire)) return;
+  if (const std::exception_ptr failure = Failure()) std::rethrow_exception(failure);
+}
+
+TStageStart TPrefixPlay::Start() {
+  if (thread_.joinable()) thread_.join();
+  if (const std::exception_ptr failure = Failure()) std::rethrow_exception(failure);
+  return StartFrom(prefix_, outcome_.state, outcome_.stageIndex, outcome_.errorBoxes);
+}
+
+std::string TPrefixPlay::Check(const TReplay& replay) {
+  Start();
+  const std::vector<TReplayPress> rest(replay.presses.begin() + static_cast<std::ptrdiff_t>(prefix_.presses.size()),
+                                       replay.presses.end());
+  return Differences(replay, run_->Play(rest, replay.frames));
 }
 
 TReplay ReplayOfPlan(const TStageStart& start, const TSolveResult& result) {
@@ -57,22 +152,7 @@ TReplay ClosingReplay(const TReplay& prefix) {
   return replay;
 }
 
-std::string CheckReplay(const TReplay& replay) {
-  const TReplayOutcome outcome = PlayReplay(replay);
-  std::ostringstream out;
-  if (!outcome.errorBoxes.empty()) out << "error box: " << outcome.errorBoxes.front() << "; ";
-  if (replay.expectState && outcome.state != *replay.expectState) {
-    out << "ends in " << StateName(outcome.state) << ", not " << StateName(*replay.expectState) << "; ";
-  }
-  if (replay.expectStage && outcome.stageIndex != *replay.expectStage) {
-    out << "ends at stage index " << outcome.stageIndex << ", not " << *replay.expectStage << "; ";
-  }
-  if (replay.expectBall && std::make_pair(outcome.ballX, outcome.ballY) != *replay.expectBall) {
-    out << "ball ends at (" << outcome.ballX << ", " << outcome.ballY << "), not (" << replay.expectBall->first << ", "
-        << replay.expectBall->second << "); ";
-  }
-  return out.str();
-}
+std::string CheckReplay(const TReplay& replay) { return Differences(replay, PlayReplay(replay)); }
 
 std::string ReplayText(const TReplay& replay, const std::string& dataLine, const std::string& comments) {
   TReplay named = replay;

@@ -3,9 +3,12 @@
 // the previous stage's replay, one press to move on, and the stage's presses.
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "replay/replay.h"
 #include "tools/stage/solver.h"
@@ -26,6 +29,50 @@ TStageStart StartAtTitle(const std::filesystem::path& dataDir);
 // find that stage and raises std::runtime_error when it does not end in
 // gsComplete (or has error boxes).
 TStageStart StartAfter(const TReplay& prefix);
+
+// The stage a replay says it ends with cleared (its expect state gsComplete
+// and expect stage lines), if it says so: known before it is played.
+std::optional<std::int32_t> StageClearedBy(const TReplay& replay);
+
+// The same replay played once, on a thread of its own, while the stage after
+// it is searched: nothing waits for it but what needs its end. The game it
+// leaves then plays on into the stage, so the check of the stage's replay
+// plays only the stage. Without threads (or when none can be started) the
+// replay is played at once, in the constructor.
+//
+// While the replay plays, the process's current directory is its data
+// folder (see TReplayRun): the caller opens no file by a relative name
+// until Start has returned. The data folder must therefore be absolute.
+class TPrefixPlay {
+ public:
+  explicit TPrefixPlay(const TReplay& prefix);
+  ~TPrefixPlay();
+  TPrefixPlay(const TPrefixPlay&) = delete;
+  TPrefixPlay& operator=(const TPrefixPlay&) = delete;
+
+  // Raises the replay's failure if it has failed already; never waits.
+  void RaiseIfFailed() const;
+  // Where the stage's play begins, as StartAfter gives it, once the replay
+  // has ended; raises std::runtime_error as StartAfter does, and when the
+  // replay clears another stage than the one it says (StageClearedBy).
+  TStageStart Start();
+  // Plays the replay of a plan on from where this one ended (its presses and
+  // frames begin with this replay's) and says how it differs from what it
+  // expects, as CheckReplay does.
+  std::string Check(const TReplay& replay);
+
+ private:
+  void Play();
+  // The failure of a replay that has ended, or nothing.
+  std::exception_ptr Failure() const;
+
+  TReplay prefix_;
+  std::optional<TReplayRun> run_;
+  TReplayOutcome outcome_;
+  std::exception_ptr failure_;  // what playing raised
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
+};
 
 // The point pressed to leave the title or a cleared stage.
 constexpr int MoveOnX = 200, MoveOnY = 200;

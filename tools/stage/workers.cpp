@@ -1,7 +1,18 @@
 #include "tools/stage/workers.h"
 
+#include <system_error>
+
+// Where no more threads can be started (a build without threads, or the
+// system's limit), the tasks run on those that were, the asking one at
+// least: the results do not depend on how many there are.
 TWorkers::TWorkers(int threads) {
-  for (int i = 1; i < threads; ++i) crew_.emplace_back([this] { Serve(); });
+  for (int i = 1; i < threads; ++i) {
+    try {
+      crew_.emplace_back([this] { Serve(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 TWorkers::~TWorkers() {

@@ -15,7 +15,8 @@
 
 class TWorkers {
  public:
-  // threads: how many run the tasks, the asking thread included (at least 1).
+  // threads: how many run the tasks, the asking thread included (at least 1;
+  // fewer when the system cannot start that many).
   explicit TWorkers(int threads);
   ~TWorkers();
   TWorkers(const TWorkers&) = delete;
