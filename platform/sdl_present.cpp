@@ -205,10 +205,10 @@ TSdlPresenter::TOutcome TSdlPresenter::Present(const TBitmap& client, std::span<
   return Update(shown, count) ? TOutcome::Shown : TOutcome::NotShown;
 }
 
-// One update of the window for all the boxes: SDL puts each on the screen
-// and waits for the window system to have taken them all.
+// One update of the window for all the boxes: each is put on the screen,
+// and on a desktop SDL waits for the window system to have taken them all.
 bool TSdlPresenter::Update(const SDL_Rect* rects, int count) {
-  return count == 0 || SDL_UpdateWindowSurfaceRects(window_, rects, count) == 0;
+  return count == 0 || UpdateWindowBoxes(window_, rects, count);
 }
 
 // The copying present: the boxes, scaled, into the surface. Surfaces the

@@ -1,10 +1,11 @@
 // What the SDL backend needs from the operating system under it, one file
 // per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
 // the sleep and its precision, the video drivers and the screen they show the
-// window on, the window's outer corner and size, and a box for a start that
-// failed. The error box itself is RunErrorBox
-// (error_box_x11.h), which sdl_system_win32.cpp provides on Windows. Only
-// sdl_backend.cpp includes this, and sdl_present.cpp for MonitorDpi.
+// window on, the window's outer corner and size, putting boxes of the window
+// surface on the screen, and a box for a start that failed. The error box
+// itself is RunErrorBox (error_box_x11.h), which sdl_system_win32.cpp
+// provides on Windows. Only sdl_backend.cpp includes this, and
+// sdl_present.cpp for MonitorDpi and the update.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "platform/graphics.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 
 // Called once when the backend starts, before any frame's pause: makes the
 // 50 ms pause as exact as the system allows. EndPreciseSleep undoes it when
@@ -38,6 +40,12 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window);
 // Windows only (sdl_present.cpp asks on Windows alone): the DPI of the
 // monitor the window is on, as Windows tells it to a DPI-aware program.
 double MonitorDpi(SDL_Window* window);
+
+// Called by every present (TSdlPresenter) with the boxes of the window
+// surface to put on the screen, all in one update: SDL's own update on a
+// desktop; on a page the boxes alone onto the canvas, where SDL would put
+// the whole surface for any box. False when it failed.
+bool UpdateWindowBoxes(SDL_Window* window, const SDL_Rect* boxes, int count);
 
 // The SDL video drivers that show a window on this system, in the order to
 // try them, when SDL_VIDEODRIVER names none.

@@ -68,6 +68,12 @@ void DisableSessionBusLaunch() {
 
 }  // namespace
 
+// The window surface is the window's shared image in the X server: SDL
+// copies each box into the window and waits until the server has them.
+bool UpdateWindowBoxes(SDL_Window* window, const SDL_Rect* boxes, int count) {
+  return SDL_UpdateWindowSurfaceRects(window, boxes, count) == 0;
+}
+
 // SDL's X11 driver lists the outputs of every screen of the server and puts
 // a window on the first one whose area holds its place, which is always an
 // output of screen 0, since every screen's area starts at (0, 0). Without
