@@ -44,7 +44,9 @@ void BM_Floor(benchmark::State& state) {
 
 // Runs frames of one state with `hold` putting the state back before each.
 // Fails the benchmark when a frame ends in another state or presents
-// anything but the playfield's box.
+// anything outside the playfield. A frame whose picture is the one on the
+// screen draws and presents nothing: that is what the title, "Ready?",
+// "Complete!!" and the closing screen cost after their first frame.
 template <class Hold>
 void RunFrames(benchmark::State& state, bench::TBenchGame& game, std::int32_t expected, Hold hold) {
   TKelvaro& kelvaro = game.Game();
@@ -59,7 +61,10 @@ void RunFrames(benchmark::State& state, bench::TBenchGame& game, std::int32_t ex
     }
   }
   const TRect field{kFieldLeft, kFieldLeft, kFieldLeft + kFieldSide, kFieldLeft + kFieldSide};
-  if (!(game.Backend().lastPresentBox == field)) state.SkipWithError("a frame presented more than the playfield");
+  const TRect shown = game.Backend().lastPresentBox;
+  if (shown.Left < field.Left || shown.Top < field.Top || shown.Right > field.Right || shown.Bottom > field.Bottom) {
+    state.SkipWithError("a frame presented more than the playfield");
+  }
 }
 
 // A state reached by setting the game record, as the presses and the pull
@@ -82,15 +87,17 @@ void BM_FrameReady(benchmark::State& state) {
   });
 }
 
-// One pull step from the stage's start each frame: the ball is put back, so
-// it never reaches a planet, the edge or the goal.
+// One pull step each frame from the stage's start or from a place further
+// in, in turn, so that the ball moves in every frame, as in play, and never
+// reaches a planet, the edge or the goal.
 void BM_FramePlay(benchmark::State& state) {
   bench::TScratchDir dir;
   bench::TBenchGame game(bench::SpreadStage(static_cast<int>(state.range(0))));
-  const TBody start = game.Game().Ball;
-  RunFrames(state, game, gsPlay, [start](TKelvaro& k) {
+  TBody start = game.Game().Ball, further = start;
+  further.X += 40, further.Y += 40;
+  RunFrames(state, game, gsPlay, [start, further, frame = 0](TKelvaro& k) mutable {
     k.State = gsPlay;
-    k.Ball = start;
+    k.Ball = ++frame % 2 == 0 ? start : further;
   });
   state.SetLabel(std::to_string(game.Game().PlanetHigh + 1) + " planets");
 }

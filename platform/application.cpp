@@ -50,7 +50,8 @@ void TApplication::ShowMainForm() {
     backend_.ShowWindow();
     TBitmap& client = mainForm_->ClientArea();
     client.TakeDirty();
-    backend_.Present(client, TRect{0, 0, client.Width(), client.Height()});
+    const TRect whole{0, 0, client.Width(), client.Height()};
+    if (!backend_.Present(client, {&whole, 1})) client.MarkDirty(whole);
   }
 }
 
@@ -106,11 +107,15 @@ void TApplication::Idle() {
   waitForEvent_ = done;
 }
 
+// A turn that changed nothing on the client area (a frame whose picture is
+// the one on the screen) presents nothing. What could not be presented
+// stays dirty for the next turn.
 void TApplication::PresentChanges() {
   if (!mainForm_) return;
   TBitmap& client = mainForm_->ClientArea();
-  const TRect box = client.TakeDirty();
-  if (!box.Empty()) backend_.Present(client, box);
+  const TRegion changed = client.TakeDirty();
+  if (changed.Empty() || backend_.Present(client, changed.Boxes())) return;
+  for (const TRect& box : changed.Boxes()) client.MarkDirty(box);
 }
 
 void TApplication::DestroyMainForm() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "graphics.h"
@@ -48,8 +49,12 @@ class TBackend {
   virtual bool PollEvent(TPlatformEvent& event) = 0;
   // Blocks until an event waits (the loop's idle handler left Done true).
   virtual void WaitEvent() = 0;
-  // Puts the given box of the composed client area on the screen.
-  virtual void Present(const TBitmap& client, const TRect& box) = 0;
+  // Puts the given boxes of the composed client area on the screen, all in
+  // one update: the boxes where a turn changed it (a turn that changed
+  // nothing presents nothing), or the whole of it. False when they could
+  // not be put there now: the application marks them again, and the next
+  // turn presents them, since a frame that changes nothing draws nothing.
+  virtual bool Present(const TBitmap& client, std::span<const TRect> boxes) = 0;
   virtual void Sleep(int milliseconds) = 0;
   // A modal box with a stop icon and one OK button; returns when dismissed.
   // Events that arrive at the game window meanwhile are dropped, but for

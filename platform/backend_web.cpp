@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/web.h"
 
@@ -69,20 +70,27 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
   return TSdlBackend::PollEvent(event);
 }
 
-void TWebBackend::Present(const TBitmap& client, const TRect& box) {
-  const TRect shown = BoxToShow(client, box);
-  if (!shown.Empty()) {
+bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
+  std::vector<TRect> shown;
+  for (const TRect& box : boxes) {
+    const TRect part = BoxToShow(client, box);
+    if (!part.Empty()) shown.push_back(part);
+  }
+  bool presented = true;
+  if (!shown.empty()) {
     // SDL would hand the page back to the browser after the update, through
     // a zero-length timer, which a browser stretches to 4 ms once timers
     // nest five deep (every frame's wake is a timer): the frame's pause is
     // the page's one yield.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
-    TSdlBackend::Present(client, shown);
+    presented = TSdlBackend::Present(client, shown);
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "1");
+    if (!presented) shownWidth_ = shownHeight_ = -1;  // the canvas is not what shown_ says
   }
-  if (framesBegun_ == 0 || firstFrameShown_) return;
+  if (framesBegun_ == 0 || firstFrameShown_ || !presented) return presented;
   firstFrameShown_ = true;
   EM_ASM({ if (Module.kelvaroFirstFrame) Module.kelvaroFirstFrame(); });
+  return presented;
 }
 
 // Every update of the canvas costs the browser a repaint, whatever it

@@ -52,6 +52,13 @@ class TFileReader {
   // kind File; raises EInOutError for the others or when the system fails.
   void Seek(std::uint64_t offset);
 
+  // Reads up to `count` bytes from `offset` bytes from the start in one
+  // call, as many as the file holds there; returns how many. The read
+  // position afterwards is not defined. For readers of kind File (the
+  // game's face is read so, piece by piece, for as long as the game runs);
+  // raises EInOutError for the others or when the system fails.
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t count);
+
   // Releases the file; raises EInOutError with code 1 when that fails.
   // Reading after Close raises EInOutError.
   void Close();

@@ -102,6 +102,23 @@ void TFileReader::Seek(std::uint64_t offset) {
   if (lseek(Descriptor(handle_), static_cast<off_t>(offset), SEEK_SET) < 0) throw EInOutError(InOutCode(errno));
 }
 
+std::size_t TFileReader::ReadAt(std::uint64_t offset, void* data, std::size_t count) {
+  if (handle_ < 0) throw EInOutError(kNotOpen);
+  if (kind_ != TFileKind::File) throw EInOutError(InOutCode(ESPIPE));
+  auto* bytes = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    if (at > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) break;
+    const ssize_t got = ::pread(Descriptor(handle_), bytes + done, count - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EInOutError(InOutCode(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 void TFileReader::Close() {
   if (handle_ < 0) {
     if (kind_ == TFileKind::Folder) return;

@@ -114,6 +114,31 @@ void TFileReader::Seek(std::uint64_t offset) {
   if (SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN) == 0) RaiseLastError();
 }
 
+// ReadFile at an offset of its own: on a handle opened for plain reads it
+// reads there and leaves the file pointer after what it read.
+std::size_t TFileReader::ReadAt(std::uint64_t offset, void* data, std::size_t count) {
+  if (handle_ == -1) throw EInOutError(kNotOpen);
+  if (kind_ != TFileKind::File) throw EInOutError(ERROR_SEEK_ON_DEVICE);
+  auto* bytes = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD got = 0;
+    if (ReadFile(Handle(handle_), bytes + done, wanted, &got, &place) == 0) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      throw EInOutError(static_cast<int>(error));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 void TFileReader::Close() {
   if (handle_ == -1) {
     if (kind_ == TFileKind::Folder) return;

@@ -1,12 +1,7 @@
-// The faces on Linux: fontconfig finds the font files, which are read
-// whole for FreeType (in text.cpp) to open from memory.
-#include <fcntl.h>
+// The faces on Linux: fontconfig finds the font files, which FreeType (in
+// text.cpp) reads through the game's file reader as it needs them.
 #include <fontconfig/fontconfig.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +11,6 @@
 #include "platform/font_face.h"
 
 namespace {
-
-// A face file larger than this is not read: the largest CJK collections
-// are a few tens of megabytes.
-constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
 
 struct FacePattern {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
@@ -121,35 +112,19 @@ void AppendOtherFaces(std::vector<TFaceSource>& faces) {
 
 const char* const kGameFaceAdvice = "The package fonts-ipafont-gothic gives the game's face.";
 
-std::vector<TFaceSource> CandidateFaces() {
+std::vector<TFaceSource> WantedFaces() {
   std::vector<TFaceSource> faces;
   if (!FcInit()) return faces;
   for (const char* family : kWantedFamilies) {
     if (auto file = FindFamily(family)) faces.push_back(std::move(*file));
   }
-  AppendOtherFaces(faces);
   return faces;
 }
 
-// Opened without blocking, so a FIFO put where a face file was cannot hold
-// the game up; only a regular file of a sane size is read.
-std::vector<unsigned char> ReadFaceFile(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= kLargestFaceFile) {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);  // a file cut short meanwhile fails to open in FreeType
-  }
-  ::close(fd);
-  return bytes;
+// Sorting every installed face takes time and memory, so it is done only
+// when the game's own face is missing.
+std::vector<TFaceSource> OtherFaces() {
+  std::vector<TFaceSource> faces;
+  if (FcInit()) AppendOtherFaces(faces);
+  return faces;
 }

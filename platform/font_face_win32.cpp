@@ -1,14 +1,19 @@
 // The faces on Windows: Windows' own font mapping picks them, asked for
-// the same families as on Linux, and hands over their bytes, which FreeType (in
-// text.cpp) opens from memory. So the cell boxes come out of the same code
-// as on Linux, from whatever face Windows maps.
+// the same families as on Linux, and hands over their bytes piece by piece
+// (GetFontData at an offset), which FreeType (in text.cpp) reads as it needs
+// them. So the cell boxes come out of the same code as on Linux, from
+// whatever face Windows maps, and the face is never held in memory whole.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/font_collection.h"
@@ -64,29 +69,63 @@ std::wstring MappedFamily(HDC dc) {
   return length > 0 ? std::wstring(face) : std::wstring();
 }
 
-std::vector<std::uint8_t> FontTable(HDC dc, DWORD table) {
+// The size of one of the selected font's tables, or of its whole file for
+// table 0; 0 when Windows has no such table.
+std::uint64_t FontTableSize(HDC dc, DWORD table) {
   const DWORD size = GetFontData(dc, table, 0, nullptr, 0);
-  if (size == GDI_ERROR || size == 0) return {};
-  std::vector<std::uint8_t> bytes(size);
-  if (GetFontData(dc, table, 0, bytes.data(), size) != size) return {};
-  return bytes;
+  return size == GDI_ERROR ? 0 : size;
 }
 
-// The mapped face's bytes: the whole file, and for a collection the index of
-// the face that Windows selected, found by its name table.
-std::optional<TFaceSource> SourceOfMapped(HDC dc, std::string family) {
+bool ReadFontData(HDC dc, DWORD table, std::uint64_t offset, void* data, std::size_t count) {
+  if (count == 0) return true;
+  if (offset > 0xFFFFFFFFu || count > 0xFFFFFFFFu) return false;
+  return GetFontData(dc, table, static_cast<DWORD>(offset), data, static_cast<DWORD>(count)) == count;
+}
+
+// The mapped face's bytes, asked of Windows as FreeType reads them: the
+// whole collection ("ttcf") when the face lies in one, else its own file.
+// The font stays selected for as long as FreeType reads it.
+class TMappedFaceBytes : public TFaceBytes {
+ public:
+  TMappedFaceBytes(std::unique_ptr<TSelectedFont> font, DWORD table, std::uint64_t size)
+      : font_(std::move(font)), table_(table), size_(size) {}
+
+  std::uint64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t count) override {
+    if (offset >= size_) return 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
+    return ReadFontData(font_->Dc(), table_, offset, data, wanted) ? wanted : 0;
+  }
+
+ private:
+  std::unique_ptr<TSelectedFont> font_;
+  DWORD table_;
+  std::uint64_t size_;
+};
+
+// The mapped face: for a collection the index of the face that Windows
+// selected, found by its name table.
+std::optional<TFaceSource> SourceOfMapped(std::unique_ptr<TSelectedFont> font, std::string family) {
+  const HDC dc = font->Dc();
   TFaceSource source;
   source.family = std::move(family);
   source.path = source.family;
-  std::vector<std::uint8_t> collection = FontTable(dc, TableTag('t', 't', 'c', 'f'));
-  if (!collection.empty()) {
-    const std::vector<std::uint8_t> name = FontTable(dc, TableTag('n', 'a', 'm', 'e'));
-    source.index = CollectionFaceIndex(collection, name).value_or(0);
-    source.data = std::move(collection);
+  DWORD table = TableTag('t', 't', 'c', 'f');
+  std::uint64_t size = FontTableSize(dc, table);
+  if (size != 0) {
+    std::vector<std::uint8_t> name(static_cast<std::size_t>(FontTableSize(dc, TableTag('n', 'a', 'm', 'e'))));
+    if (!name.empty() && !ReadFontData(dc, TableTag('n', 'a', 'm', 'e'), 0, name.data(), name.size())) name.clear();
+    const TCollectionReader read = [dc, table](std::uint64_t offset, std::span<std::uint8_t> into) {
+      return ReadFontData(dc, table, offset, into.data(), into.size());
+    };
+    source.index = CollectionFaceIndex(read, size, name).value_or(0);
   } else {
-    source.data = FontTable(dc, 0);
+    table = 0;
+    size = FontTableSize(dc, table);
   }
-  if (source.data.empty()) return std::nullopt;
+  if (size == 0) return std::nullopt;
+  source.bytes = std::make_unique<TMappedFaceBytes>(std::move(font), table, size);
   return source;
 }
 
@@ -96,15 +135,15 @@ std::optional<TFaceSource> SourceOfMapped(HDC dc, std::string family) {
 std::optional<TFaceSource> MapFamily(const std::wstring& family, bool proportional) {
   LOGFONTW request = JapaneseRequest(family);
   if (!proportional) request.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
-  TSelectedFont font(request);
-  if (!font.Ok()) return std::nullopt;
+  auto font = std::make_unique<TSelectedFont>(request);
+  if (!font->Ok()) return std::nullopt;
   TEXTMETRICW metrics{};
-  if (GetTextMetricsW(font.Dc(), &metrics) == 0 || metrics.tmCharSet != SHIFTJIS_CHARSET) return std::nullopt;
+  if (GetTextMetricsW(font->Dc(), &metrics) == 0 || metrics.tmCharSet != SHIFTJIS_CHARSET) return std::nullopt;
   // TMPF_FIXED_PITCH set means a proportional face, against its name.
   if (proportional && (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0) return std::nullopt;
-  const std::wstring mapped = MappedFamily(font.Dc());
+  const std::wstring mapped = MappedFamily(font->Dc());
   if (!family.empty() && _wcsicmp(mapped.c_str(), family.c_str()) != 0) return std::nullopt;
-  return SourceOfMapped(font.Dc(), Utf8Text(mapped));
+  return SourceOfMapped(std::move(font), Utf8Text(mapped));
 }
 
 // Any outline face at all, whatever its scripts, for when Windows has no
@@ -112,55 +151,32 @@ std::optional<TFaceSource> MapFamily(const std::wstring& family, bool proportion
 std::optional<TFaceSource> MapAnyFace() {
   LOGFONTW request = JapaneseRequest(std::wstring());
   request.lfCharSet = DEFAULT_CHARSET;
-  TSelectedFont font(request);
-  if (!font.Ok()) return std::nullopt;
-  std::optional<TFaceSource> source = SourceOfMapped(font.Dc(), Utf8Text(MappedFamily(font.Dc())));
+  auto font = std::make_unique<TSelectedFont>(request);
+  if (!font->Ok()) return std::nullopt;
+  std::wstring mapped = MappedFamily(font->Dc());
+  std::optional<TFaceSource> source = SourceOfMapped(std::move(font), Utf8Text(mapped));
   if (source) source->gameFace = false;
   return source;
 }
-
-// A face file larger than this is not read, as on Linux.
-constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
 
 }  // namespace
 
 const char* const kGameFaceAdvice =
     "The Japanese supplemental fonts (Settings, Apps, Optional features) give the game's face.";
 
-std::vector<TFaceSource> CandidateFaces() {
+std::vector<TFaceSource> WantedFaces() {
   std::vector<TFaceSource> faces;
   for (const char* family : kWantedFamilies) {
     if (auto source = MapFamily(WideText(family), true)) faces.push_back(std::move(*source));
   }
+  return faces;
+}
+
+std::vector<TFaceSource> OtherFaces() {
+  std::vector<TFaceSource> faces;
   for (const bool proportional : {true, false}) {
     if (auto source = MapFamily(std::wstring(), proportional)) faces.push_back(std::move(*source));
   }
   if (auto source = MapAnyFace()) faces.push_back(std::move(*source));
   return faces;
-}
-
-// Windows hands over the mapped faces' bytes itself; a face named by its
-// file is read the same way as on Linux: whole, once, a regular file only.
-std::vector<unsigned char> ReadFaceFile(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  const HANDLE file = CreateFileW(WideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  LARGE_INTEGER size{};
-  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0 && size.QuadPart > 0 &&
-      static_cast<std::uint64_t>(size.QuadPart) <= kLargestFaceFile) {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      DWORD got = 0;
-      if (ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr) == 0 ||
-          got == 0) {
-        break;
-      }
-      done += got;
-    }
-    bytes.resize(done);
-  }
-  CloseHandle(file);
-  return bytes;
 }

@@ -1,5 +1,6 @@
 // Bitmaps in memory and the canvas operations that draw on them: rectangles,
-// ellipses and bitmap copies. Text lives in text.cpp.
+// ellipses and bitmap copies; the drawings a bitmap keeps as its picture and
+// draws again where they changed. Text is drawn by text.cpp.
 //
 // Every operation first cuts its box down to the part of the canvas that is
 // visible on the bitmap and then touches only those pixels, so a body whose
@@ -8,9 +9,15 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "platform/canvas_text.h"
 
 namespace {
 
@@ -90,6 +97,8 @@ void CopySwappingRedBlue(TColor* to, const TColor* from, std::size_t count) {
   for (; i < count; ++i) to[i] = SwapRedBlue(from[i]);
 }
 
+}  // namespace
+
 // The part of a canvas that lies on its bitmap, in canvas coordinates, with
 // the helpers that fill it and report what changed. Built per call: cheap.
 struct TVisibleArea {
@@ -97,12 +106,25 @@ struct TVisibleArea {
   std::int64_t originX, originY;
   TRect clip;  // canvas pixels that reach the bitmap; Right/Bottom excluded
 
-  TVisibleArea(TBitmap& target, int x0, int y0, int clipWidth, int clipHeight)
+  TVisibleArea(TBitmap& target, std::int64_t x0, std::int64_t y0, std::int64_t clipWidth, std::int64_t clipHeight)
       : bitmap(target), originX(x0), originY(y0) {
     clip.Left = std::max<std::int64_t>(0, -originX);
     clip.Top = std::max<std::int64_t>(0, -originY);
     clip.Right = std::min<std::int64_t>(clipWidth, target.Width() - originX);
     clip.Bottom = std::min<std::int64_t>(clipHeight, target.Height() - originY);
+  }
+
+  // The same area held to `box`, a box of bitmap pixels: kept drawings are
+  // drawn again only there.
+  TVisibleArea(TBitmap& target, std::int64_t x0, std::int64_t y0, const TRect& box)
+      : TVisibleArea(target, x0, y0, INT64_MAX / 4, INT64_MAX / 4) {
+    clip = {std::max(clip.Left, box.Left - originX), std::max(clip.Top, box.Top - originY),
+            std::min(clip.Right, box.Right - originX), std::min(clip.Bottom, box.Bottom - originY)};
+  }
+
+  // The visible part in bitmap pixels.
+  TRect BitmapClip() const {
+    return {clip.Left + originX, clip.Top + originY, clip.Right + originX, clip.Bottom + originY};
   }
 
   // The bitmap row of visible canvas row y.
@@ -125,6 +147,8 @@ struct TVisibleArea {
                       canvasBox.Right + originX, canvasBox.Bottom + originY});
   }
 };
+
+namespace {
 
 // Windows draws a box given corner to corner in either order the same way.
 void NormaliseBox(std::int64_t& x1, std::int64_t& y1, std::int64_t& x2, std::int64_t& y2) {
@@ -157,19 +181,6 @@ void FillSegment(const TVisibleArea& area, TColor* row, const TSegment& segment)
   }
 }
 
-// Widens a bitmap's dirty box by a box, cut to the bitmap first.
-__attribute__((noinline)) void WidenDirtyBox(TRect& dirty, const TRect& box, int width, int height) {
-  const TRect cut{std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
-                  std::min<std::int64_t>(box.Right, width), std::min<std::int64_t>(box.Bottom, height)};
-  if (cut.Empty()) return;
-  if (dirty.Empty()) {
-    dirty = cut;
-    return;
-  }
-  dirty = {std::min(dirty.Left, cut.Left), std::min(dirty.Top, cut.Top), std::max(dirty.Right, cut.Right),
-           std::max(dirty.Bottom, cut.Bottom)};
-}
-
 }  // namespace
 
 void CopyPixels(TColor* to, TPixelOrder toOrder, const TColor* from, TPixelOrder fromOrder, std::size_t count) {
@@ -181,64 +192,72 @@ void CopyPixels(TColor* to, TPixelOrder toOrder, const TColor* from, TPixelOrder
 }
 
 // ---------------------------------------------------------------------------
-// TBitmap
+// TRegion
 
-TBitmap::TBitmap() : canvas_(*this, 0, 0, INT_MAX, INT_MAX) {}
+namespace {
 
-TBitmap::TBitmap(int width, int height) : TBitmap() { SetSize(width, height); }
-
-void TBitmap::SetWidth(int width) { SetSize(width, height_); }
-
-void TBitmap::SetHeight(int height) { SetSize(width_, height); }
-
-// Setting the size it already has keeps the picture; any real change starts
-// from a black bitmap that is wholly dirty, so the screen takes all of it.
-void TBitmap::SetSize(int width, int height) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  if (width == width_ && height == height_) return;
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), clBlack);
-  width_ = width;
-  height_ = height;
-  stride_ = width;
-  base_ = pixels_.data();
-  order_ = TPixelOrder::BGR;
-  dirty_ = {};
-  MarkDirty({0, 0, width_, height_});
+TRect Union(const TRect& a, const TRect& b) {
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
-void TBitmap::UseExternalPixels(TColor* pixels, int width, int height, int stride, TPixelOrder order) {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
-  width_ = std::max(width, 0);
-  height_ = std::max(height, 0);
-  stride_ = std::max(stride, width_);
-  base_ = pixels;
-  order_ = order;
-  dirty_ = {};
-  MarkDirty({0, 0, width_, height_});
+TRect Intersection(const TRect& a, const TRect& b) {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
 }
 
-// Most drawings of a frame land inside the box that the frame's clear has
-// already marked, so that case is a few comparisons and nothing more.
-void TBitmap::MarkDirty(const TRect& box) {
-  if (box.Left >= dirty_.Left && box.Top >= dirty_.Top && box.Right <= dirty_.Right && box.Bottom <= dirty_.Bottom) {
-    return;  // nothing new (an empty box inside an empty one included)
+bool Touch(const TRect& a, const TRect& b) {
+  return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+Int128 Area(const TRect& box) { return Int128{box.Right - box.Left} * (box.Bottom - box.Top); }
+
+}  // namespace
+
+bool TRegion::Contains(const TRect& box) const {
+  for (int i = 0; i < count_; ++i) {
+    const TRect& b = boxes_[i];
+    if (box.Left >= b.Left && box.Top >= b.Top && box.Right <= b.Right && box.Bottom <= b.Bottom) return true;
   }
-  WidenDirtyBox(dirty_, box, width_, height_);
+  return false;
 }
 
-TRect TBitmap::TakeDirty() {
-  const TRect taken = dirty_;
-  dirty_ = {};
-  return taken;
+TRect TRegion::Bounds() const {
+  if (count_ == 0) return {};
+  TRect bounds = boxes_[0];
+  for (int i = 1; i < count_; ++i) bounds = Union(bounds, boxes_[i]);
+  return bounds;
+}
+
+void TRegion::Remove(int index) {
+  boxes_[index] = boxes_[--count_];
+}
+
+// The new box takes in every box it touches, and, while the region is full,
+// the one whose union with it adds the least area; what it took in may make
+// it touch others, so it looks again.
+void TRegion::Add(const TRect& box) {
+  if (box.Empty() || Contains(box)) return;
+  TRect merged = box;
+  for (;;) {
+    int take = -1;
+    for (int i = 0; i < count_ && take < 0; ++i) {
+      if (Touch(boxes_[i], merged)) take = i;
+    }
+    if (take < 0 && count_ < kMostBoxes) break;
+    if (take < 0) {
+      Int128 least = 0;
+      for (int i = 0; i < count_; ++i) {
+        const Int128 added = Area(Union(boxes_[i], merged)) - Area(boxes_[i]) - Area(merged);
+        if (take < 0 || added < least) take = i, least = added;
+      }
+    }
+    merged = Union(merged, boxes_[take]);
+    Remove(take);
+  }
+  boxes_[count_++] = merged;
 }
 
 // ---------------------------------------------------------------------------
-// TCanvas: construction, rectangles and copies
-
-TCanvas::TCanvas(TBitmap& target, int originX, int originY, int clipWidth, int clipHeight)
-    : target_(&target), originX_(originX), originY_(originY), clipWidth_(clipWidth), clipHeight_(clipHeight) {}
+// Rectangles
 
 namespace {
 
@@ -265,8 +284,24 @@ __attribute__((noinline)) void FillWholeRectangle(TColor* first, std::size_t str
 
 // The same for a rectangle at most 16 pixels wide, such as the crash
 // screen's 10-pixel bars: every row is a few stores, kept inline.
-inline void FillNarrowRectangle(TColor* first, std::size_t stride, std::size_t w, std::size_t h, TColor pen,
+inline __attribute__((always_inline)) void FillNarrowRectangle(TColor* first, std::size_t stride, std::size_t w, std::size_t h, TColor pen,
                                 TColor brush) {
+  if (h <= 4 && w >= 2) {
+    // At most four rows (the crash screen's bars, of random height): rows 1
+    // and 2 are written as middle rows, or, where the box has fewer rows, as
+    // its last row again, which the top and bottom rows written after them
+    // then put right. No branch depends on the height, which a processor
+    // would mispredict more often than not.
+    const std::size_t last = h - 1;
+    for (TColor* middle : {first + std::min<std::size_t>(1, last) * stride, first + std::min<std::size_t>(2, last) * stride}) {
+      middle[0] = pen;
+      FillShortRun(middle + 1, w - 2, brush);
+      middle[w - 1] = pen;
+    }
+    FillShortRun(first, w, pen);
+    FillShortRun(first + last * stride, w, pen);
+    return;
+  }
   TColor* last = first + (h - 1) * stride;
   FillShortRun(first, w, pen);
   const std::size_t inner = w >= 2 ? w - 2 : 0;
@@ -307,60 +342,29 @@ __attribute__((noinline)) void FillCutRectangle(const TVisibleArea area, std::in
   area.MarkDirty({fullRow.from, top, fullRow.to + 1, bottom + 1});
 }
 
-}  // namespace
-
-// The crash screen draws over three thousand small bars a frame, each one
-// wholly on the buffer, and the frame clear is one rectangle the size of the
-// buffer. Both take the short way: a few comparisons, the fills, the dirty
-// box; anything cut by the clip box goes the long way. Sending every
-// rectangle the long way was measured at about 1.4 times the crash screen's
-// frame and a row-by-row clear in every frame (scripts/bench): the short way
-// keeps the crash screen well ahead of SDL's own fills and the real window's
-// CPU near an empty SDL window's.
-void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-  if (x1 == x2 || y1 == y2) return;  // draws nothing: so is one crash-screen bar in five
-  NormaliseBox(x1, y1, x2, y2);
-  const std::int64_t width = target_->Width(), height = target_->Height();
-  const bool whole = (x1 >= -std::int64_t{originX_}) & (x1 >= 0) & (y1 >= -std::int64_t{originY_}) & (y1 >= 0) &
-                     (x2 <= width - originX_) & (x2 <= clipWidth_) & (y2 <= height - originY_) & (y2 <= clipHeight_);
+// A normalised rectangle on an area: the short way when it shows whole, a
+// few comparisons, the fills and the dirty box; anything cut by the clip box
+// goes the long way.
+void RectangleOn(const TVisibleArea& area, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                 TColor pen, TColor brush) {
+  const TRect& clip = area.clip;
+  const bool whole = (x1 >= clip.Left) & (y1 >= clip.Top) & (x2 <= clip.Right) & (y2 <= clip.Bottom);
   if (!whole) {
-    FillCutRectangle(TVisibleArea(*target_, originX_, originY_, clipWidth_, clipHeight_), x1, y1, x2, y2,
-                     target_->Stored(Pen.Color), target_->Stored(Brush.Color));
+    FillCutRectangle(area, x1, y1, x2, y2, pen, brush);
     return;
   }
-  TColor* first = target_->Scanline(static_cast<int>(y1 + originY_)) + (x1 + originX_);
+  TColor* first = area.Row(y1) + area.Column(x1);
   const auto w = static_cast<std::size_t>(x2 - x1), h = static_cast<std::size_t>(y2 - y1);
-  const auto stride = static_cast<std::size_t>(target_->Stride());
+  const auto stride = static_cast<std::size_t>(area.bitmap.Stride());
   if (w <= 16) {
-    FillNarrowRectangle(first, stride, w, h, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
+    FillNarrowRectangle(first, stride, w, h, pen, brush);
   } else {
-    FillWholeRectangle(first, stride, w, h, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
+    FillWholeRectangle(first, stride, w, h, pen, brush);
   }
-  target_->MarkDirty({x1 + originX_, y1 + originY_, x2 + originX_, y2 + originY_});
+  area.MarkDirty({x1, y1, x2, y2});
 }
 
-// Copies row by row; memmove when both have one order, because a bitmap may
-// be drawn onto itself. Between orders each pixel is converted.
-void TCanvas::Draw(int x, int y, const TBitmap& source) {
-  const TVisibleArea area(*target_, originX_, originY_, clipWidth_, clipHeight_);
-  const TRect& clip = area.clip;
-  const TRect box{std::max<std::int64_t>(x, clip.Left), std::max<std::int64_t>(y, clip.Top),
-                  std::min<std::int64_t>(std::int64_t{x} + source.Width(), clip.Right),
-                  std::min<std::int64_t>(std::int64_t{y} + source.Height(), clip.Bottom)};
-  if (box.Empty()) return;
-  const std::size_t rowBytes = static_cast<std::size_t>(box.Right - box.Left) * sizeof(TColor);
-  // Drawn onto itself lower down, the rows must go bottom up so that no row
-  // is overwritten before it is copied.
-  const bool bottomUp = &source == target_ && box.Top + originY_ > box.Top - y;
-  const std::int64_t rows = box.Bottom - box.Top;
-  for (std::int64_t i = 0; i < rows; ++i) {
-    const std::int64_t canvasY = bottomUp ? box.Bottom - 1 - i : box.Top + i;
-    const TColor* from = source.Scanline(static_cast<int>(canvasY - y)) + (box.Left - x);
-    CopyPixels(area.Row(canvasY) + area.Column(box.Left), target_->Order(), from, source.Order(),
-               rowBytes / sizeof(TColor));
-  }
-  area.MarkDirty(box);
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // TCanvas: ellipses
@@ -464,17 +468,14 @@ void DrawEllipseRow(const TVisibleArea& area, std::int64_t y, const TRowSpan& ab
   area.Fill(pixels, insideRight + 1, row.right, pen);
 }
 
-}  // namespace
-
-// Works out only the rows that show, plus the one above and below each for
-// the outline, so the cost follows the visible part, not the box.
-void TCanvas::Ellipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-  NormaliseBox(x1, y1, x2, y2);
-  const TVisibleArea area(*target_, originX_, originY_, clipWidth_, clipHeight_);
+// A normalised ellipse on an area. Works out only the rows that show, plus
+// the one above and below each for the outline, so the cost follows the
+// visible part, not the box.
+void EllipseOn(const TVisibleArea& area, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+               TColor pen, TColor brush) {
   const TRect& clip = area.clip;
   if (MissesClip(clip, x1, y1, x2, y2)) return;
   const TEllipseRows ellipse(x1, y1, x2, y2);
-  const TColor pen = target_->Stored(Pen.Color), brush = target_->Stored(Brush.Color);
   const std::int64_t top = std::max(y1, clip.Top), bottom = std::min(y2 - 1, clip.Bottom - 1);
   TRowSpan above = ellipse.Span(top - 1), row = ellipse.Span(top);
   TRect changed{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};  // the shown pixels' box
@@ -491,4 +492,447 @@ void TCanvas::Ellipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::in
     row = below;
   }
   if (!changed.Empty()) area.MarkDirty(changed);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Kept drawings: a bitmap's picture as the list of what its canvas was asked
+// to draw since it was last filled whole.
+
+namespace {
+
+enum class TDrawingKind : std::uint8_t { Fill, Rectangle, Ellipse, Text };
+
+// One drawing as the canvas was asked for it, in 32 bytes: its normalised
+// box in the bitmap's pixels (a text's place in x1, y1, and where its bytes
+// lie in the list's text in x2, y2), its colours as the game gives them (a
+// text's ink in pen), a text's font size. Made in place in its list, not
+// copied there: the crash screen keeps three thousand a frame.
+struct TDrawing {
+  TDrawing() = default;
+  TDrawing(TDrawingKind k, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom, TColor p,
+           TColor b, int fontSize = 0)
+      : x1(left), y1(top), x2(right), y2(bottom), pen(p), brush(b), size(fontSize), kind(k) {}
+
+  std::int32_t x1, y1, x2, y2;
+  TColor pen, brush;
+  int size;
+  TDrawingKind kind;
+};
+
+// Whether a box can be kept as it is, in 32-bit coordinates.
+bool FitsKept(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  constexpr std::int64_t lowest = INT32_MIN, highest = INT32_MAX;
+  return x1 >= lowest && y1 >= lowest && x2 <= highest && y2 <= highest;
+}
+
+// Past this many drawings a bitmap stops keeping them and draws as usual:
+// a frame draws a few dozen, the crash screen some 3,300.
+constexpr std::size_t kMostKept = 16384;
+// A text longer than this is drawn at once, never kept.
+constexpr std::size_t kLongestKeptText = 4096;
+// Past this many drawings that differ from the last picture shown, all of
+// it is drawn again: the boxes would cover most of it anyway.
+constexpr int kMostRedrawn = 8;
+// A picture of more drawings than this (the crash screen's bars, new in
+// every frame) is drawn whole and not kept to compare the next one with,
+// so a bitmap never holds two lists of that size.
+constexpr std::size_t kMostCompared = 1024;
+
+}  // namespace
+
+// The first `count` drawings of the blocks are the list. The blocks stay
+// for the next frame's list, so keeping a frame allocates nothing once the
+// list has grown to the frames' size; a list grows a block at a time, never
+// copied, so growing never holds it twice.
+struct TDrawingList {
+  static constexpr std::size_t kBlock = 512;  // drawings a block: 16 KB
+
+  std::vector<std::unique_ptr<TDrawing[]>> blocks;
+  std::size_t count = 0;
+  std::string text;
+
+  void Clear() {
+    count = 0;
+    text.clear();
+  }
+  // Constructs the next drawing in place.
+  template <class... TArguments>
+  void Add(TArguments... arguments) {
+    if (count == blocks.size() * kBlock) Grow();
+    new (&blocks[count / kBlock][count % kBlock]) TDrawing(arguments...);
+    ++count;
+  }
+  __attribute__((noinline)) void Grow() { blocks.push_back(std::make_unique<TDrawing[]>(kBlock)); }
+  // Calls `visit` with each drawing, first to last.
+  template <class TVisit>
+  void ForEach(TVisit visit) const {
+    for (std::size_t first = 0; first < count; first += kBlock) {
+      const TDrawing* block = blocks[first / kBlock].get();
+      for (std::size_t i = 0, n = std::min(kBlock, count - first); i < n; ++i) visit(block[i]);
+    }
+  }
+  const TDrawing& operator[](std::size_t i) const { return blocks[i / kBlock][i % kBlock]; }
+  std::string_view TextOf(const TDrawing& drawing) const {
+    return {text.data() + drawing.x2, static_cast<std::size_t>(drawing.y2)};
+  }
+};
+
+// The two lists a bitmap keeps its picture in, taking turns, so that the
+// list it last drew onto another bitmap is still there to compare with.
+struct TBitmap::TKept {
+  TDrawingList lists[2];
+  int current = 0;
+  // Where this bitmap's picture was last drawn onto another: that bitmap,
+  // the list's origin and the visible box there, and the other bitmap's
+  // count of changes right after; `list` is -1 when there is nothing.
+  struct TShown {
+    std::uint64_t target = 0;
+    std::int64_t x = 0, y = 0;
+    TRect visible;
+    std::uint64_t version = 0;
+    int list = -1;
+  } shown;
+
+  TDrawingList& Now() { return lists[current]; }
+};
+
+namespace {
+
+bool SameDrawing(const TDrawingList& a, const TDrawing& x, const TDrawingList& b, const TDrawing& y) {
+  if (x.kind != y.kind || x.x1 != y.x1 || x.y1 != y.y1 || x.pen != y.pen || x.brush != y.brush || x.size != y.size) {
+    return false;
+  }
+  if (x.kind == TDrawingKind::Text) return a.TextOf(x) == b.TextOf(y);
+  return x.x2 == y.x2 && x.y2 == y.y2;
+}
+
+// Every pixel a drawing can touch lies in this box.
+TRect DrawingBox(const TDrawingList& list, const TDrawing& drawing) {
+  if (drawing.kind == TDrawingKind::Text) return TextCellBox(drawing.x1, drawing.y1, drawing.size, list.TextOf(drawing));
+  return {drawing.x1, drawing.y1, drawing.x2, drawing.y2};
+}
+
+// A kept rectangle that shows whole goes straight to its pixels: the crash
+// screen's bars are three thousand of these a frame. The box it lies in is
+// already marked dirty.
+inline void DrawKeptRectangle(const TVisibleArea& area, TColor* pixels, std::size_t stride, const TDrawing& d,
+                              TColor pen, TColor brush) {
+  const TRect& clip = area.clip;
+  if ((d.x1 < clip.Left) | (d.y1 < clip.Top) | (d.x2 > clip.Right) | (d.y2 > clip.Bottom)) {
+    FillCutRectangle(area, d.x1, d.y1, d.x2, d.y2, pen, brush);
+    return;
+  }
+  TColor* first = pixels + static_cast<std::size_t>(d.y1 + area.originY) * stride +
+                  static_cast<std::size_t>(d.x1 + area.originX);
+  const auto w = static_cast<std::size_t>(d.x2 - d.x1), h = static_cast<std::size_t>(d.y2 - d.y1);
+  if (w <= 16) {
+    FillNarrowRectangle(first, stride, w, h, pen, brush);
+  } else {
+    FillWholeRectangle(first, stride, w, h, pen, brush);
+  }
+}
+
+// Draws the list's drawings onto `target` with the list's origin at (x, y)
+// of the target, touching only the pixels inside `box` (target pixels). The
+// list begins with its fill, so all of the box changes.
+void DrawList(const TDrawingList& list, TBitmap& target, std::int64_t x, std::int64_t y, const TRect& box) {
+  const TVisibleArea area(target, x, y, box);
+  if (area.clip.Empty()) return;
+  target.MarkDirty(area.BitmapClip());
+  const auto stride = static_cast<std::size_t>(target.Stride());
+  TColor* const pixels = target.Scanline(0);
+  list.ForEach([&](const TDrawing& d) {
+    const TColor pen = target.Stored(d.pen), brush = target.Stored(d.brush);
+    switch (d.kind) {
+      case TDrawingKind::Fill:
+        RectangleOn(area, area.clip.Left, area.clip.Top, area.clip.Right, area.clip.Bottom, pen, pen);
+        break;
+      case TDrawingKind::Rectangle: DrawKeptRectangle(area, pixels, stride, d, pen, brush); break;
+      case TDrawingKind::Ellipse: EllipseOn(area, d.x1, d.y1, d.x2, d.y2, pen, brush); break;
+      case TDrawingKind::Text:
+        DrawTextOn(target, area.BitmapClip(), x + d.x1, y + d.y1, d.size, d.pen, d.brush, list.TextOf(d));
+        break;
+    }
+  });
+}
+
+// The boxes of drawings first to last of a list, cut to `bounds`.
+void AddBoxes(const TDrawingList& list, std::size_t first, std::size_t last, const TRect& bounds, TRegion& changed) {
+  for (std::size_t i = first; i < last; ++i) changed.Add(Intersection(DrawingBox(list, list[i]), bounds));
+}
+
+// Where two pictures may differ, in their own pixels cut to `bounds`. A
+// pixel is the same in both where it meets the same drawings in the same
+// order, so it can differ only inside the box of a drawing that one list
+// has and the other has not at that place. Lists of one length are compared
+// drawing by drawing; otherwise what lies between their common beginning
+// and their common end differs (a caption that went, a planet more). False
+// when they begin with another fill, or differ in too many drawings: then
+// all of it differs.
+bool ChangedBoxes(const TDrawingList& was, const TDrawingList& now, const TRect& bounds, TRegion& changed) {
+  const std::size_t n = was.count, m = now.count;
+  const auto same = [&](std::size_t i, std::size_t j) { return SameDrawing(was, was[i], now, now[j]); };
+  if (n == 0 || m == 0 || !same(0, 0)) return false;
+  if (n == m) {
+    int differing = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if (same(i, i)) continue;
+      if (++differing > kMostRedrawn) return false;
+      AddBoxes(was, i, i + 1, bounds, changed);
+      AddBoxes(now, i, i + 1, bounds, changed);
+    }
+    return true;
+  }
+  std::size_t begin = 1, end = 0;  // drawings the same at the start, and at the end
+  while (begin < std::min(n, m) && same(begin, begin)) ++begin;
+  while (end < std::min(n, m) - begin && same(n - 1 - end, m - 1 - end)) ++end;
+  if ((n - end - begin) + (m - end - begin) > 2 * kMostRedrawn) return false;
+  AddBoxes(was, begin, n - end, bounds, changed);
+  AddBoxes(now, begin, m - end, bounds, changed);
+  return true;
+}
+
+std::atomic<std::uint64_t> bitmapsMade{0};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TBitmap
+
+TBitmap::TBitmap() : id_(++bitmapsMade), canvas_(*this, 0, 0, INT_MAX, INT_MAX) {}
+
+TBitmap::TBitmap(int width, int height) : TBitmap() { SetSize(width, height); }
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetWidth(int width) { SetSize(width, height_); }
+
+void TBitmap::SetHeight(int height) { SetSize(width_, height); }
+
+// Setting the size it already has keeps the picture; any real change starts
+// from a black bitmap that is wholly dirty, so the screen takes all of it.
+// The black is kept as a fill, so no memory is taken for the pixels until
+// something reads them.
+void TBitmap::SetSize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  stride_ = width;
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  base_ = nullptr;
+  external_ = nullptr;
+  order_ = TPixelOrder::BGR;
+  ++version_;
+  dirty_ = {};
+  if (kept_) kept_->shown = {};
+  KeepFrom(clBlack);
+}
+
+void TBitmap::UseExternalPixels(TColor* pixels, int width, int height, int stride, TPixelOrder order) {
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  stride_ = std::max(stride, width_);
+  base_ = external_ = pixels;
+  order_ = order;
+  keeping_ = nullptr;
+  ++version_;
+  if (kept_) kept_->shown = {};
+  dirty_ = {};
+  MarkDirty({0, 0, width_, height_});
+}
+
+// The list that was last drawn onto another bitmap is left alone, so the
+// next such drawing can be compared with it.
+void TBitmap::KeepFrom(TColor colour) {
+  if (!kept_) kept_ = std::make_unique<TKept>();
+  TKept& kept = *kept_;
+  if (kept.current == kept.shown.list) kept.current ^= 1;
+  TDrawingList& list = kept.Now();
+  list.Clear();
+  list.Add(TDrawingKind::Fill, 0, 0, width_, height_, colour, colour);
+  keeping_ = &list;
+  ++version_;
+  MarkDirty({0, 0, width_, height_});
+}
+
+// Called through Realise by the first read or foreign drawing of a bitmap
+// that keeps its picture: the pixels are made and the list drawn on them.
+// The picture is what it was, so what is dirty stays as it was. Only
+// mutable members and the pixel memory change.
+void TBitmap::DrawKeptPicture() const {
+  const TDrawingList& list = *keeping_;
+  keeping_ = nullptr;
+  const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  if (pixels_.size() != size) pixels_.resize(size);
+  base_ = pixels_.data();
+  const TRegion dirty = dirty_;
+  DrawList(list, const_cast<TBitmap&>(*this), 0, 0, TRect{0, 0, width_, height_});
+  dirty_ = dirty;
+}
+
+// Most drawings of a frame land inside the box that the frame's clear has
+// already marked, so that case is a few comparisons and nothing more.
+void TBitmap::MarkDirty(const TRect& box) {
+  const TRect cut{std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
+                  std::min<std::int64_t>(box.Right, width_), std::min<std::int64_t>(box.Bottom, height_)};
+  if (cut.Empty() || dirty_.Contains(cut)) return;
+  dirty_.Add(cut);
+}
+
+TRegion TBitmap::TakeDirty() {
+  const TRegion taken = dirty_;
+  dirty_ = {};
+  return taken;
+}
+
+// ---------------------------------------------------------------------------
+// TCanvas
+
+TCanvas::TCanvas(TBitmap& target, int originX, int originY, int clipWidth, int clipHeight)
+    : target_(&target),
+      originX_(originX),
+      originY_(originY),
+      clipWidth_(clipWidth),
+      clipHeight_(clipHeight),
+      own_(originX == 0 && originY == 0 && clipWidth == INT_MAX && clipHeight == INT_MAX) {}
+
+TVisibleArea TCanvas::Area() const { return TVisibleArea(*target_, originX_, originY_, clipWidth_, clipHeight_); }
+
+// A drawing is kept when the bitmap keeps its picture and this is its own
+// canvas; otherwise the bitmap gets its pixels, to be drawn on.
+TDrawingList* TCanvas::KeptList() {
+  TDrawingList* list = target_->keeping_;
+  if (list != nullptr && own_ && list->count < kMostKept) return list;
+  target_->Realise();
+  return nullptr;
+}
+
+// A rectangle that covers the whole bitmap in one colour (every frame's
+// clear) starts the bitmap's picture afresh as that fill; it keeps what
+// follows. The crash screen's three thousand bars are kept and drawn in
+// one go when the frame is shown.
+void TCanvas::Rectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  if (x1 == x2 || y1 == y2) return;  // draws nothing: so is one crash-screen bar in five
+  NormaliseBox(x1, y1, x2, y2);
+  // The short way, taken by every bar of the crash screen: a rectangle in
+  // two colours, wholly on the bitmap, kept as it is.
+  TDrawingList* kept = target_->keeping_;
+  if (kept != nullptr && own_ && Pen.Color != Brush.Color && kept->count < kMostKept && x1 >= 0 && y1 >= 0 &&
+      x2 <= target_->Width() && y2 <= target_->Height()) {
+    kept->Add(TDrawingKind::Rectangle, static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
+              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2), Pen.Color, Brush.Color);
+    return;
+  }
+  RectangleTheLongWay(x1, y1, x2, y2);
+}
+
+// Any other rectangle: a clear, one kept with its edges pulled in, or one
+// drawn at once.
+void TCanvas::RectangleTheLongWay(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  if (own_ && Pen.Color == Brush.Color && x1 <= 0 && y1 <= 0 && x2 >= target_->Width() && y2 >= target_->Height() &&
+      target_->OwnMemory()) {
+    target_->KeepFrom(Pen.Color);
+    return;
+  }
+  if (TDrawingList* list = KeptList()) {
+    // Edges further out than one pixel beyond the bitmap change nothing that
+    // shows, so any rectangle is kept in 32 bits.
+    const std::int64_t left = -1, top = -1, right = std::int64_t{target_->Width()} + 1,
+                       bottom = std::int64_t{target_->Height()} + 1;
+    list->Add(TDrawingKind::Rectangle, static_cast<std::int32_t>(std::clamp(x1, left, right)),
+              static_cast<std::int32_t>(std::clamp(y1, top, bottom)), static_cast<std::int32_t>(std::clamp(x2, left, right)),
+              static_cast<std::int32_t>(std::clamp(y2, top, bottom)), Pen.Color, Brush.Color);
+    return;
+  }
+  RectangleOn(Area(), x1, y1, x2, y2, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
+}
+
+void TCanvas::Ellipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  NormaliseBox(x1, y1, x2, y2);
+  if (x1 == x2 || y1 == y2) return;
+  // An ellipse's shape depends on its whole box: one beyond 32 bits (a body
+  // a stage file put billions of pixels away) is drawn at once instead.
+  if (!FitsKept(x1, y1, x2, y2)) {
+    target_->Realise();
+  } else if (TDrawingList* list = KeptList()) {
+    list->Add(TDrawingKind::Ellipse, static_cast<std::int32_t>(x1), static_cast<std::int32_t>(y1),
+              static_cast<std::int32_t>(x2), static_cast<std::int32_t>(y2), Pen.Color, Brush.Color);
+    return;
+  }
+  EllipseOn(Area(), x1, y1, x2, y2, target_->Stored(Pen.Color), target_->Stored(Brush.Color));
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view utf8) {
+  if (utf8.size() > kLongestKeptText) {
+    target_->Realise();
+  } else if (TDrawingList* list = KeptList()) {
+    list->Add(TDrawingKind::Text, x, y, static_cast<std::int32_t>(list->text.size()),
+              static_cast<std::int32_t>(utf8.size()), Font.Color, Brush.Color, Font.Size);
+    list->text.append(utf8);
+    return;
+  }
+  DrawTextOn(*target_, Area().BitmapClip(), std::int64_t{originX_} + x, std::int64_t{originY_} + y, Font.Size,
+             Font.Color, Brush.Color, utf8);
+}
+
+// Copies row by row; memmove when both have one order, because a bitmap may
+// be drawn onto itself. Between orders each pixel is converted. A source
+// that keeps its picture as drawings is drawn instead (DrawKept).
+void TCanvas::Draw(int x, int y, const TBitmap& source) {
+  target_->Realise();
+  if (source.keeping_ != nullptr && &source != target_) {
+    DrawKept(x, y, source);
+    return;
+  }
+  const TVisibleArea area = Area();
+  const TRect& clip = area.clip;
+  const TRect box{std::max<std::int64_t>(x, clip.Left), std::max<std::int64_t>(y, clip.Top),
+                  std::min<std::int64_t>(std::int64_t{x} + source.Width(), clip.Right),
+                  std::min<std::int64_t>(std::int64_t{y} + source.Height(), clip.Bottom)};
+  if (box.Empty()) return;
+  const std::size_t rowBytes = static_cast<std::size_t>(box.Right - box.Left) * sizeof(TColor);
+  // Drawn onto itself lower down, the rows must go bottom up so that no row
+  // is overwritten before it is copied.
+  const bool bottomUp = &source == target_ && box.Top + originY_ > box.Top - y;
+  const std::int64_t rows = box.Bottom - box.Top;
+  for (std::int64_t i = 0; i < rows; ++i) {
+    const std::int64_t canvasY = bottomUp ? box.Bottom - 1 - i : box.Top + i;
+    const TColor* from = source.Scanline(static_cast<int>(canvasY - y)) + (box.Left - x);
+    CopyPixels(area.Row(canvasY) + area.Column(box.Left), target_->Order(), from, source.Order(),
+               rowBytes / sizeof(TColor));
+  }
+  area.MarkDirty(box);
+}
+
+// The source's drawings go straight onto this canvas's bitmap, in its pixel
+// order. When the source was last drawn at this very place and nothing has
+// changed this bitmap since, only where the two pictures differ is drawn
+// again, and an unchanged picture draws nothing and marks nothing dirty.
+void TCanvas::DrawKept(int x, int y, const TBitmap& source) {
+  const TVisibleArea area = Area();
+  const std::int64_t left = std::int64_t{originX_} + x, top = std::int64_t{originY_} + y;
+  const TRect visible = Intersection(area.BitmapClip(), TRect{left, top, left + source.Width(), top + source.Height()});
+  if (visible.Empty()) return;
+  TBitmap::TKept& kept = *source.kept_;
+  TBitmap::TKept::TShown& shown = kept.shown;
+  const TDrawingList& now = *source.keeping_;
+  TRegion changed;
+  const bool same = shown.list >= 0 && shown.target == target_->id_ && shown.x == left && shown.y == top &&
+                    shown.visible == visible && shown.version == target_->version_;
+  const TRect bounds{visible.Left - left, visible.Top - top, visible.Right - left, visible.Bottom - top};
+  if (same && ChangedBoxes(kept.lists[shown.list], now, bounds, changed)) {
+    for (const TRect& box : changed.Boxes()) {
+      DrawList(now, *target_, left, top, {box.Left + left, box.Top + top, box.Right + left, box.Bottom + top});
+    }
+  } else {
+    DrawList(now, *target_, left, top, visible);
+  }
+  shown = {target_->id_, left, top, visible, target_->version_, now.count <= kMostCompared ? kept.current : -1};
 }

@@ -30,9 +30,17 @@ bool THeadlessBackend::PollEvent(TPlatformEvent& event) {
 // Nothing can arrive while a test is not running code, so waiting returns at once.
 void THeadlessBackend::WaitEvent() { ++waits; }
 
-void THeadlessBackend::Present(const TBitmap&, const TRect& box) {
+bool THeadlessBackend::Present(const TBitmap&, std::span<const TRect> boxes) {
+  if (presentsToRefuse > 0) {
+    --presentsToRefuse;
+    return false;
+  }
   ++presents;
-  lastPresentBox = box;
+  lastPresentBoxes.assign(boxes.begin(), boxes.end());
+  TRegion all;
+  for (const TRect& box : boxes) all.Add(box);
+  lastPresentBox = all.Bounds();
+  return true;
 }
 
 void THeadlessBackend::Sleep(int milliseconds) {

@@ -34,7 +34,9 @@ class THeadlessBackend : public TBackend {
   TWindowDescription window;
   bool windowShown = false;
   int presents = 0, sleeps = 0, sleptMilliseconds = 0, waits = 0;
-  TRect lastPresentBox;
+  std::vector<TRect> lastPresentBoxes;  // the boxes of the last present
+  TRect lastPresentBox;                 // and the smallest box around them
+  int presentsToRefuse = 0;             // presents to fail first, as a window without a surface does
 
   void PushPress(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);
   void PushRelease(int clientX, int clientY, TMouseButton button = TMouseButton::mbLeft);
@@ -45,7 +47,7 @@ class THeadlessBackend : public TBackend {
   void ShowWindow() override;
   bool PollEvent(TPlatformEvent& event) override;
   void WaitEvent() override;
-  void Present(const TBitmap& client, const TRect& box) override;
+  bool Present(const TBitmap& client, std::span<const TRect> boxes) override;
   void Sleep(int milliseconds) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
 };

@@ -42,8 +42,8 @@ constexpr std::uint32_t kBitFields = 3;  // BI_BITFIELDS: pixels under colour ma
 constexpr std::size_t kHeadBytes = 1174;
 
 // What the loader reads of a picture file: its first bytes (all of a small
-// file) and, row by row, only the pixel rows it keeps. So memory does not
-// grow with the file, however large the picture. Only a regular file is
+// file) and then only the pixel rows it keeps. So memory does not grow with
+// the file, however large the picture. Only a regular file is
 // opened as a picture, not a folder, a pipe or a device; a failure of the
 // system to read is the open error, a file that shrinks meanwhile is invalid.
 class TPictureFile {
@@ -67,8 +67,7 @@ class TPictureFile {
   // Reads `count` bytes from `offset`, which the layout has checked to lie in the file.
   void ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t count) {
     try {
-      reader_->Seek(offset);
-      if (reader_->Read(data, count) != count) throw EInvalidGraphic();
+      if (reader_->ReadAt(offset, data, count) != count) throw EInvalidGraphic();
     } catch (const EInOutError&) {
       throw EFOpenError(fileName_);
     }
@@ -271,17 +270,33 @@ void DecodeRow(const TLayout& layout, const std::uint8_t* source, std::int64_t w
   }
 }
 
-// The top-left `kept` part of the picture: only its rows are read, and of
-// each only the bytes of its pixels.
+// Rows are read a chunk of whole rows at a time.
+constexpr std::uint64_t kChunkBytes = 64 << 10;
+
+// The top-left `kept` part of the picture. Its rows lie one after the other
+// in the file (the last rows of a bottom-up file, the first of a top-down
+// one), so they are read in one pass from the first to the last, a chunk of
+// rows at a time. Only where a file row is much longer than the part kept
+// of it (a picture far wider than the image) is each row's part read alone.
 std::unique_ptr<TBitmap> Decode(TPictureFile& file, const TLayout& layout, const TSize& kept) {
   const std::int64_t width = std::min<std::int64_t>(layout.width, kept.cx);
   const std::int64_t height = std::min<std::int64_t>(layout.height, kept.cy);
   auto bitmap = std::make_unique<TBitmap>(static_cast<int>(width), static_cast<int>(height));
-  TBytes row(static_cast<std::size_t>((static_cast<std::uint64_t>(width) * layout.bitCount + 7) / 8));
-  for (std::int64_t y = 0; y < height; ++y) {
-    const std::int64_t fileRow = layout.topDown ? y : layout.height - 1 - y;
-    file.ReadAt(layout.pixelOffset + static_cast<std::uint64_t>(fileRow) * layout.stride, row.data(), row.size());
-    DecodeRow(layout, row.data(), width, bitmap->Scanline(static_cast<int>(y)));
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * layout.bitCount + 7) / 8;
+  const std::uint64_t stride = layout.stride;
+  const bool rowByRow = stride > 4 * rowBytes;
+  const std::uint64_t rowsPerChunk = rowByRow ? 1 : std::max<std::uint64_t>(1, kChunkBytes / stride);
+  const std::uint64_t firstFileRow = layout.topDown ? 0 : static_cast<std::uint64_t>(layout.height - height);
+  TBytes chunk(static_cast<std::size_t>((rowsPerChunk - 1) * stride + rowBytes));
+  for (std::uint64_t done = 0; done < static_cast<std::uint64_t>(height); done += rowsPerChunk) {
+    const std::uint64_t rows = std::min<std::uint64_t>(rowsPerChunk, static_cast<std::uint64_t>(height) - done);
+    file.ReadAt(layout.pixelOffset + (firstFileRow + done) * stride, chunk.data(),
+                static_cast<std::size_t>((rows - 1) * stride + rowBytes));
+    for (std::uint64_t k = 0; k < rows; ++k) {
+      const std::uint64_t fileRow = firstFileRow + done + k;
+      const std::uint64_t y = layout.topDown ? fileRow : static_cast<std::uint64_t>(layout.height) - 1 - fileRow;
+      DecodeRow(layout, chunk.data() + k * stride, width, bitmap->Scanline(static_cast<int>(y)));
+    }
   }
   return bitmap;
 }

@@ -168,14 +168,20 @@ bool TSdlBackend::PollEvent(TPlatformEvent& event) { return impl_->input.Poll(ev
 
 void TSdlBackend::WaitEvent() { impl_->input.Wait(); }
 
-// Called after every turn with the dirty box of the client area, and with the
-// whole client area after an exposure. A present that finds no usable window
-// surface is skipped; the next frame draws again. When SDL had to make the
-// surface anew, the client area has lost its picture: an exposure is queued,
-// so it is painted again as after any uncovering.
-void TSdlBackend::Present(const TBitmap& client, const TRect& box) {
-  if (impl_->window == nullptr) return;
-  if (!impl_->presenter.Present(client, box)) impl_->input.QueueRepaint();
+// Called after a turn that changed the client area, with the boxes it
+// changed, and with the whole client area after an exposure. A present that
+// finds no usable window surface is not made: the boxes stay dirty for the
+// next turn. When SDL had to make the surface anew, the client area has
+// lost its picture: an exposure is queued, so it is painted again as after
+// any uncovering.
+bool TSdlBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
+  if (impl_->window == nullptr) return true;
+  switch (impl_->presenter.Present(client, boxes)) {
+    case TSdlPresenter::TOutcome::Shown: return true;
+    case TSdlPresenter::TOutcome::NotShown: return false;
+    case TSdlPresenter::TOutcome::SurfaceRemade: impl_->input.QueueRepaint(); return true;
+  }
+  return true;
 }
 
 // The first pause also opens the game's face, which the first caption

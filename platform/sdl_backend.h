@@ -22,7 +22,7 @@ class TSdlBackend : public TBackend {
   void ShowWindow() override;
   bool PollEvent(TPlatformEvent& event) override;
   void WaitEvent() override;
-  void Present(const TBitmap& client, const TRect& box) override;
+  bool Present(const TBitmap& client, std::span<const TRect> boxes) override;
   void Sleep(int milliseconds) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
 

@@ -157,8 +157,10 @@ void TSdlPresenter::AdoptClientArea(TBitmap& client) {
 }
 
 // Makes the client area a view of the window surface, carrying over what it
-// shows. False, with the client area in memory of its own, when the surface
-// does not suit the canvas.
+// shows: a view of the surface draws it there first (a picture the client
+// area keeps as drawings straight there, its pixels never made). False, with
+// the client area in memory of its own, when the surface does not suit the
+// canvas.
 bool TSdlPresenter::AttachTo(TBitmap& client) {
   attachedPixels_ = nullptr;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -167,17 +169,22 @@ bool TSdlPresenter::AttachTo(TBitmap& client) {
       surface->h < client.Height()) {
     return false;
   }
-  const SDL_Rect all{0, 0, client.Width(), client.Height()};
-  for (int y = 0; y < all.h; ++y) CopyRowScaled(client, all, y, 1, order, *surface);
+  TBitmap surfaceView;
+  surfaceView.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(),
+                                surface->pitch / 4, order);
+  surfaceView.Canvas().Draw(0, 0, client);
   client.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(),
                            surface->pitch / 4, order);
   attachedPixels_ = surface->pixels;
   return true;
 }
 
-bool TSdlPresenter::Present(const TBitmap& client, const TRect& box) {
+// The most boxes one present puts on the screen: as many as a region holds.
+constexpr int kMostRects = TRegion::kMostBoxes;
+
+TSdlPresenter::TOutcome TSdlPresenter::Present(const TBitmap& client, std::span<const TRect> boxes) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return true;  // skipped; the next frame draws again
+  if (surface == nullptr) return TOutcome::NotShown;
   if (adopted_ == &client && surface->pixels != attachedPixels_) {
     // SDL made the surface anew and dropped the old memory: the client area
     // moves to the new one, or back into its own, and is painted again.
@@ -186,40 +193,56 @@ bool TSdlPresenter::Present(const TBitmap& client, const TRect& box) {
     adopted.SetSize(0, 0);
     adopted.SetSize(width, height);
     if (!AttachTo(adopted)) adopted_ = nullptr;
-    return false;
+    return TOutcome::SurfaceRemade;
   }
-  if (adopted_ != &client) return CopyToSurface(client, box);
-  SDL_Rect shown = ClipBox(box, client.Width(), client.Height());
-  if (shown.w > 0 && shown.h > 0) SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
-  return true;
+  if (adopted_ != &client) return CopyToSurface(client, boxes) ? TOutcome::Shown : TOutcome::NotShown;
+  SDL_Rect shown[kMostRects];
+  int count = 0;
+  for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
+    shown[count] = ClipBox(box, client.Width(), client.Height());
+    if (shown[count].w > 0 && shown[count].h > 0) ++count;
+  }
+  return Update(shown, count) ? TOutcome::Shown : TOutcome::NotShown;
 }
 
-// The copying present: the box, scaled, into the surface. Surfaces the
+// One update of the window for all the boxes: each is put on the screen,
+// and on a desktop SDL waits for the window system to have taken them all.
+bool TSdlPresenter::Update(const SDL_Rect* rects, int count) {
+  return count == 0 || UpdateWindowBoxes(window_, rects, count);
+}
+
+// The copying present: the boxes, scaled, into the surface. Surfaces the
 // canvas cannot draw in (not 32-bit) get SDL's own conversion; their
 // windows are never scaled (see Bind).
-bool TSdlPresenter::CopyToSurface(const TBitmap& client, const TRect& box) {
+bool TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> boxes) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  const SDL_Rect from = ClipBox(box, std::min(client.Width(), surface->w / scale_),
-                                std::min(client.Height(), surface->h / scale_));
-  if (from.w <= 0 || from.h <= 0) return true;
-  SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
   TPixelOrder order = TPixelOrder::BGR;
-  if (CanvasOrder(*surface, order)) {
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
-    for (int y = from.y; y < from.y + from.h; ++y) CopyRowScaled(client, from, y, scale_, order, *surface);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  } else if (client.Order() == TPixelOrder::BGR) {
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(), 32, client.Stride() * 4,
-        SDL_PIXELFORMAT_XBGR8888);
-    if (source == nullptr) return true;
-    SDL_Rect part = from;
-    to = from;
-    SDL_BlitSurface(source, &part, surface, &to);
-    SDL_FreeSurface(source);
+  const bool ownLoop = CanvasOrder(*surface, order);
+  if (!ownLoop && client.Order() != TPixelOrder::BGR) return false;
+  if (ownLoop && SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  SDL_Rect shown[kMostRects];
+  int count = 0;
+  for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
+    const SDL_Rect from = ClipBox(box, std::min(client.Width(), surface->w / scale_),
+                                  std::min(client.Height(), surface->h / scale_));
+    if (from.w <= 0 || from.h <= 0) continue;
+    SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
+    if (ownLoop) {
+      for (int y = from.y; y < from.y + from.h; ++y) CopyRowScaled(client, from, y, scale_, order, *surface);
+    } else {
+      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(), 32, client.Stride() * 4,
+          SDL_PIXELFORMAT_XBGR8888);
+      if (source == nullptr) return false;
+      SDL_Rect part = from;
+      to = from;
+      SDL_BlitSurface(source, &part, surface, &to);
+      SDL_FreeSurface(source);
+    }
+    shown[count++] = to;
   }
-  SDL_UpdateWindowSurfaceRects(window_, &to, 1);
-  return true;
+  if (ownLoop && SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return Update(shown, count);
 }
 
 int WindowToClient(int windowPixel, int scale) {

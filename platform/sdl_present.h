@@ -6,11 +6,13 @@
 // Used by the SDL backend only; SDL types stay out of this header.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "graphics.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 
 // The desktop's integer scale factor: GDK_SCALE when it holds a whole
 // number from 1 to 8, else Xft.dpi / 96 rounded down (so 192 or more gives
@@ -49,14 +51,17 @@ class TSdlPresenter {
   // window surface, the client area becomes a view of that surface.
   void AdoptClientArea(TBitmap& client);
 
-  // Puts a box of the client area on the screen. Returns false when the
-  // window surface had to be made anew, so the client area lost its picture
-  // and must be repainted.
-  bool Present(const TBitmap& client, const TRect& box);
+  // Puts boxes of the client area on the screen, in one update of the
+  // window: Shown; NotShown when the window has no surface to take them or
+  // SDL failed to update it; SurfaceRemade when the window surface had to
+  // be made anew, so the client area lost its picture and must be repainted.
+  enum class TOutcome { Shown, NotShown, SurfaceRemade };
+  TOutcome Present(const TBitmap& client, std::span<const TRect> boxes);
 
  private:
   bool AttachTo(TBitmap& client);
-  bool CopyToSurface(const TBitmap& client, const TRect& box);
+  bool CopyToSurface(const TBitmap& client, std::span<const TRect> boxes);
+  bool Update(const SDL_Rect* rects, int count);
 
   SDL_Window* window_ = nullptr;
   int scale_ = 1;

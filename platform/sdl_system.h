@@ -1,9 +1,10 @@
 // What the SDL backend needs from the operating system under it, one file
 // per system (sdl_system_linux.cpp, sdl_system_win32.cpp, sdl_system_web.cpp):
 // the sleep and its precision, the video drivers and the screen they show the
-// window on, the window's outer corner and size, and a box for a start that
-// failed. The error box itself is RunErrorBox (error_box_window.h). Only
-// sdl_backend.cpp includes this, and sdl_present.cpp for MonitorDpi.
+// window on, the window's outer corner and size, putting boxes of the window
+// surface on the screen, and a box for a start that failed. The error box
+// itself is RunErrorBox (error_box_window.h). Only sdl_backend.cpp includes
+// this, and sdl_present.cpp for MonitorDpi and the update.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "platform/graphics.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 
 // Called once when the backend starts, before any frame's pause: makes the
 // 50 ms pause as exact as the system allows. EndPreciseSleep undoes it when
@@ -38,13 +40,20 @@ std::optional<TSize> SystemOuterSize(SDL_Window* window);
 // monitor the window is on, as Windows tells it to a DPI-aware program.
 double MonitorDpi(SDL_Window* window);
 
+// Called by every present (TSdlPresenter) with the boxes of the window
+// surface to put on the screen, all in one update: SDL's own update on a
+// desktop; on a page the boxes alone onto the canvas, where SDL would put
+// the whole surface for any box. False when it failed.
+bool UpdateWindowBoxes(SDL_Window* window, const SDL_Rect* boxes, int count);
+
 // The SDL video drivers that show a window on this system, in the order to
 // try them, when SDL_VIDEODRIVER names none.
 std::string SystemVideoDrivers();
 
 // Called right before SDL's video starts, whichever driver is to start:
 // what SDL must be told to put the window where the system's own settings
-// say (on X11, on the screen that DISPLAY names).
+// say (on X11, on the screen that DISPLAY names), and on Linux that no D-Bus
+// session bus is to be started for it where the desktop has none.
 void PrepareSystemVideo();
 
 // The start-up failure's message (after "Kelvaro: ") when none of those

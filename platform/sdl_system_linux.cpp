@@ -1,8 +1,10 @@
 // The SDL backend's Linux side: timer slack for the frame's pause, the
-// window systems that SDL may use and the X screen it opens the window on.
+// window systems that SDL may use, the X screen it opens the window on, and
+// no D-Bus session started for SDL.
 #include <SDL.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +51,28 @@ bool NamesALaterScreen(const char* display) {
   return later;
 }
 
+// SDL connects to the desktop's D-Bus session bus. libdbus looks for it in
+// DBUS_SESSION_BUS_ADDRESS, then at $XDG_RUNTIME_DIR/bus; failing both it
+// would start one through dbus-launch (a process left behind, or a dozen
+// failed starts where it is not installed). The game uses nothing of
+// D-Bus, so only then is it given the address "disabled:", which libdbus
+// refuses at once, without a process; a desktop's own bus is used as before.
+void DisableSessionBusLaunch() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (runtime != nullptr && *runtime != '\0' && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0) return;
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 }  // namespace
+
+// The window surface is the window's shared image in the X server: SDL
+// copies each box into the window and waits until the server has them.
+bool UpdateWindowBoxes(SDL_Window* window, const SDL_Rect* boxes, int count) {
+  return SDL_UpdateWindowSurfaceRects(window, boxes, count) == 0;
+}
 
 // SDL's X11 driver lists the outputs of every screen of the server and puts
 // a window on the first one whose area holds its place, which is always an
@@ -58,6 +81,7 @@ bool NamesALaterScreen(const char* display) {
 // there; so it goes without RandR when that screen is another.
 void PrepareSystemVideo() {
   if (NamesALaterScreen(std::getenv("DISPLAY"))) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  DisableSessionBusLaunch();
 }
 
 // "No display" only where no X server answers. SDL's X11 driver says "No

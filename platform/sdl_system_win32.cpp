@@ -69,6 +69,11 @@ double MonitorDpi(SDL_Window* window) {
   return dpi;
 }
 
+// SDL draws the boxes of the window surface into the window through GDI.
+bool UpdateWindowBoxes(SDL_Window* window, const SDL_Rect* boxes, int count) {
+  return SDL_UpdateWindowSurfaceRects(window, boxes, count) == 0;
+}
+
 std::string SystemVideoDrivers() { return "windows"; }
 
 // SDL puts the window on the screen that holds its place, as Windows does.

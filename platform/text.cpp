@@ -1,9 +1,10 @@
 // Text on the canvas: the system's font lookup (font_face.h) names the faces
 // there are, the game's proportional gothic first; the first one whose bytes
-// open becomes the face (or none), FreeType rasterises each glyph once per
-// pixel size from the face's bytes held in memory, and
-// TextOut fills the cell box with the brush colour and blends the kept glyph
-// images into it.
+// open becomes the face (or none). FreeType reads the face through a stream
+// over those bytes, a piece at a time as it needs them, so the face file is
+// never held in memory whole; it rasterises each glyph once per pixel size
+// and keeps the image. TextOut fills the cell box with the brush colour and
+// blends the kept glyph images into it.
 // A frame that repeats last frame's texts makes no FreeType call and
 // allocates nothing. One font engine serves the whole process, created on
 // first use; like all drawing it runs on the GUI thread only.
@@ -11,17 +12,23 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYSTEM_H
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/canvas_text.h"
+#include "platform/files.h"
 #include "platform/font_face.h"
 #include "platform/graphics.h"
 
@@ -84,6 +91,50 @@ constexpr int kLargestEm = 1024;
 constexpr std::size_t kGlyphCacheBytes = 32u << 20;
 
 std::size_t glyphsRasterised = 0;
+
+// A face file larger than this is not opened: the largest CJK collections
+// are a few tens of megabytes.
+constexpr std::uint64_t kLargestFaceFile = 256ull << 20;
+
+// A face file read through the game's own file reader, which opens only a
+// regular file and never blocks. The file stays open while the face is in
+// use; a file cut short, emptied or failing meanwhile reads as fewer bytes.
+class TFaceFile : public TFaceBytes {
+ public:
+  static std::unique_ptr<TFaceBytes> Open(const std::string& path) {
+    try {
+      auto reader = std::make_unique<TFileReader>(path);
+      const std::optional<std::uint64_t> size = reader->Size();
+      if (reader->Kind() != TFileKind::File || !size || *size == 0 || *size > kLargestFaceFile) return nullptr;
+      return std::unique_ptr<TFaceBytes>(new TFaceFile(std::move(reader), *size));
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+
+  std::uint64_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t count) override {
+    try {
+      return reader_->ReadAt(offset, data, count);
+    } catch (const std::exception&) {
+      return 0;
+    }
+  }
+
+ private:
+  TFaceFile(std::unique_ptr<TFileReader> reader, std::uint64_t size) : reader_(std::move(reader)), size_(size) {}
+  std::unique_ptr<TFileReader> reader_;
+  std::uint64_t size_;
+};
+
+// FreeType's stream callback: a read of `count` bytes at `offset`, or with
+// no count a seek, which succeeds (0) anywhere up to the end.
+unsigned long ReadFaceStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  if (count == 0) return offset <= stream->size ? 0 : 1;
+  auto* bytes = static_cast<TFaceBytes*>(stream->descriptor.pointer);
+  return static_cast<unsigned long>(bytes->ReadAt(offset, buffer, count));
+}
 
 struct FreeTypeLibrary {
   void operator()(FT_Library library) const { FT_Done_FreeType(library); }
@@ -170,13 +221,16 @@ class FontEngine {
  private:
   FontEngine();
   bool Open(TFaceSource& source);
+  bool OpenFirst(std::vector<TFaceSource> sources);
   void ReportFace() const;
   void SelectSize(int em);
   GlyphImage Rasterise(char32_t codepoint);
 
-  // Destroyed in reverse: the face before the bytes it reads, both before the library.
+  // Destroyed in reverse: the face before the stream it reads and the
+  // bytes under that, all before the library.
   std::unique_ptr<FT_LibraryRec_, FreeTypeLibrary> library_;
-  std::vector<FT_Byte> faceBytes_;
+  std::unique_ptr<TFaceBytes> faceBytes_;
+  FT_StreamRec stream_{};
   std::unique_ptr<FT_FaceRec_, FreeTypeFace> face_;
   std::string family_;  // empty without a face
   bool gameFace_ = false;
@@ -196,21 +250,33 @@ FontEngine::FontEngine() {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) == 0) {
     library_.reset(library);
-    for (TFaceSource& source : CandidateFaces()) {
-      if (Open(source)) break;
-    }
+    if (!OpenFirst(WantedFaces())) OpenFirst(OtherFaces());
   }
   ReportFace();
 }
 
-bool FontEngine::Open(TFaceSource& source) {
-  std::vector<FT_Byte> bytes = source.data.empty() ? ReadFaceFile(source.path) : std::move(source.data);
-  if (bytes.empty()) return false;
-  FT_Face face = nullptr;
-  if (FT_New_Memory_Face(library_.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), source.index, &face) != 0) {
-    return false;
+bool FontEngine::OpenFirst(std::vector<TFaceSource> sources) {
+  for (TFaceSource& source : sources) {
+    if (Open(source)) return true;
   }
-  faceBytes_ = std::move(bytes);  // moving a vector keeps its buffer where FreeType reads it
+  return false;
+}
+
+// The stream lives in the engine, so it outlives the face; a candidate that
+// fails to open leaves nothing behind in it.
+bool FontEngine::Open(TFaceSource& source) {
+  std::unique_ptr<TFaceBytes> bytes = source.bytes ? std::move(source.bytes) : TFaceFile::Open(source.path);
+  if (!bytes || bytes->Size() == 0 || bytes->Size() > kLargestFaceFile) return false;
+  stream_ = FT_StreamRec{};
+  stream_.size = static_cast<unsigned long>(bytes->Size());
+  stream_.descriptor.pointer = bytes.get();
+  stream_.read = ReadFaceStream;
+  FT_Open_Args arguments{};
+  arguments.flags = FT_OPEN_STREAM;
+  arguments.stream = &stream_;
+  FT_Face face = nullptr;
+  if (FT_Open_Face(library_.get(), &arguments, source.index, &face) != 0) return false;
+  faceBytes_ = std::move(bytes);
   face_.reset(face);
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   family_ = source.family;
@@ -280,13 +346,13 @@ const GlyphImage& FontEngine::Glyph(int em, char32_t codepoint) {
 }
 
 // A character the face lacks maps to glyph 0, the face's own .notdef box. A
-// glyph that will not load at all takes no room and draws nothing.
+// glyph that will not load at all (its bytes gone from a face file cut
+// short while the game runs) is a missing glyph: its place in the cell box
+// and no ink, as every glyph is without a face.
 GlyphImage FontEngine::Rasterise(char32_t codepoint) {
   GlyphImage image;
-  if (!face_) {
-    image.advance = IsWide(codepoint) ? selectedEm_ : (selectedEm_ + 1) / 2;
-    return image;
-  }
+  image.advance = IsWide(codepoint) ? selectedEm_ : (selectedEm_ + 1) / 2;
+  if (!face_) return image;
   const FT_Face face = face_.get();
   const FT_UInt index = FT_Get_Char_Index(face, codepoint);
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 &&
@@ -322,24 +388,6 @@ void OpenTextFace() { FontEngine::Instance(); }
 std::string FontFamilyName() { return FontEngine::Instance().Family(); }
 
 std::size_t GlyphsRasterised() { return glyphsRasterised; }
-
-// Reads the canvas's target and clip box for the text drawing below.
-class TCanvasAccess {
- public:
-  static TBitmap& Target(TCanvas& canvas) { return *canvas.target_; }
-  static std::int64_t OriginX(const TCanvas& canvas) { return canvas.originX_; }
-  static std::int64_t OriginY(const TCanvas& canvas) { return canvas.originY_; }
-
-  // The pixels the canvas may draw, in bitmap pixels: its clip box from the
-  // origin, cut to the bitmap.
-  static TRect ClipBox(const TCanvas& canvas) {
-    const TBitmap& target = *canvas.target_;
-    const std::int64_t left = canvas.originX_, top = canvas.originY_;
-    return TRect{std::max<std::int64_t>(left, 0), std::max<std::int64_t>(top, 0),
-                 std::min<std::int64_t>(left + std::max(canvas.clipWidth_, 0), target.Width()),
-                 std::min<std::int64_t>(top + std::max(canvas.clipHeight_, 0), target.Height())};
-  }
-};
 
 namespace {
 
@@ -395,21 +443,108 @@ void DrawGlyphs(FontEngine& engine, int em, std::string_view utf8, TBitmap& targ
   }
 }
 
+// The finished cells of the texts drawn again and again: the cell box in the
+// brush colour with the glyphs blended over it, which depends on nothing
+// beneath it, so a text drawn once more in the same font and colours is
+// copied, not blended again (the crash screen's "Bomb!!" in every frame). A
+// cell is kept from its second drawing on, so the texts of a still screen,
+// drawn once, take no room; only cells of at most kLargestKeptCell bytes
+// are kept, kCellCacheBytes at most in all.
+class TCellCache {
+ public:
+  struct TCell {
+    std::string text;
+    int size;
+    TColor ink, brush;
+    TPixelOrder order;
+    int width, height;
+    std::vector<TColor> pixels;  // stored pixels, in `order`
+  };
+
+  static TCellCache& Instance() {
+    static TCellCache cache;
+    return cache;
+  }
+
+  // The kept cell of the text, or its entry without pixels (drawn once so
+  // far), or null.
+  TCell* Find(std::string_view text, int size, TColor ink, TColor brush, TPixelOrder order) {
+    for (TCell& cell : cells_) {
+      if (cell.size == size && cell.ink == ink && cell.brush == brush && cell.order == order && cell.text == text) {
+        return &cell;
+      }
+    }
+    return nullptr;
+  }
+
+  // Called for a cell that was just drawn whole on `target` at `box`: the
+  // first time it is noted, the second time its pixels are copied.
+  void Keep(TCell* seen, std::string_view text, int size, TColor ink, TColor brush, const TBitmap& target,
+            const TRect& box) {
+    const auto width = static_cast<int>(box.Right - box.Left), height = static_cast<int>(box.Bottom - box.Top);
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels * sizeof(TColor) > kLargestKeptCell || (seen != nullptr && !seen->pixels.empty())) return;
+    if (seen == nullptr) {
+      if (cells_.size() >= kMostCells) cells_.clear(), bytes_ = 0;
+      cells_.push_back(TCell{std::string(text), size, ink, brush, target.Order(), width, height, {}});
+      return;
+    }
+    if (bytes_ + pixels * sizeof(TColor) > kCellCacheBytes) {
+      for (TCell& cell : cells_) std::vector<TColor>().swap(cell.pixels);
+      bytes_ = 0;
+    }
+    seen->width = width, seen->height = height;
+    seen->pixels.reserve(pixels);
+    for (std::int64_t y = box.Top; y < box.Bottom; ++y) {
+      const TColor* row = target.Scanline(static_cast<int>(y)) + box.Left;
+      seen->pixels.insert(seen->pixels.end(), row, row + width);
+    }
+    bytes_ += pixels * sizeof(TColor);
+  }
+
+ private:
+  static constexpr std::size_t kLargestKeptCell = 32u << 10, kCellCacheBytes = 96u << 10, kMostCells = 64;
+  std::vector<TCell> cells_;
+  std::size_t bytes_ = 0;
+};
+
+// The visible part of a kept cell whose top-left corner is at `cell`'s.
+void CopyCell(TBitmap& target, const TCellCache::TCell& kept, const TRect& cell, const TRect& visible) {
+  const auto count = static_cast<std::size_t>(visible.Right - visible.Left);
+  for (std::int64_t y = visible.Top; y < visible.Bottom; ++y) {
+    const TColor* from = kept.pixels.data() + static_cast<std::size_t>(y - cell.Top) * static_cast<std::size_t>(kept.width) +
+                         static_cast<std::size_t>(visible.Left - cell.Left);
+    std::copy_n(from, count, target.Scanline(static_cast<int>(y)) + visible.Left);
+  }
+}
+
 }  // namespace
 
-void TCanvas::TextOut(int x, int y, std::string_view utf8) {
+void DrawTextOn(TBitmap& target, const TRect& clip, std::int64_t left, std::int64_t top, int size, TColor ink,
+                TColor brush, std::string_view utf8) {
   FontEngine& engine = FontEngine::Instance();
-  const int em = RenderEm(Font.Size);
+  const int em = RenderEm(size);
   const LineMetrics& line = engine.Metrics(em);
-  const std::int64_t left = TCanvasAccess::OriginX(*this) + x;
-  const std::int64_t top = TCanvasAccess::OriginY(*this) + y;
   const TRect cell{left, top, left + AdvanceWidth(engine, em, utf8), top + line.height};
-  const TRect visible = Intersect(cell, TCanvasAccess::ClipBox(*this));
+  const TRect visible = Intersect(cell, clip);
   if (visible.Empty()) return;
-  TBitmap& target = TCanvasAccess::Target(*this);
-  FillBox(target, visible, target.Stored(Brush.Color));
-  DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, target.Stored(Font.Color));
+  TCellCache& cells = TCellCache::Instance();
+  TCellCache::TCell* kept = cells.Find(utf8, size, ink, brush, target.Order());
+  if (kept != nullptr && !kept->pixels.empty() && kept->width == cell.Right - cell.Left &&
+      kept->height == cell.Bottom - cell.Top) {
+    CopyCell(target, *kept, cell, visible);
+  } else {
+    FillBox(target, visible, target.Stored(brush));
+    DrawGlyphs(engine, em, utf8, target, cell, top + line.ascent, visible, target.Stored(ink));
+    if (visible == cell) cells.Keep(kept, utf8, size, ink, brush, target, cell);
+  }
   target.MarkDirty(visible);
+}
+
+TRect TextCellBox(std::int64_t left, std::int64_t top, int size, std::string_view utf8) {
+  FontEngine& engine = FontEngine::Instance();
+  const int em = RenderEm(size);
+  return TRect{left, top, left + AdvanceWidth(engine, em, utf8), top + engine.Metrics(em).height};
 }
 
 TSize TCanvas::TextExtent(std::string_view utf8) {

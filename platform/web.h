@@ -23,9 +23,9 @@ class TWebBackend : public TSdlBackend {
   void ShowWindow() override;
   // A restart asked for by the page (after a drop) ends the run with a quit.
   bool PollEvent(TPlatformEvent& event) override;
-  // Puts the box on the canvas when it shows something new there, and tells
+  // Puts the boxes on the canvas that show something new there, and tells
   // the page when the first frame is on the canvas.
-  void Present(const TBitmap& client, const TRect& box) override;
+  bool Present(const TBitmap& client, std::span<const TRect> boxes) override;
   // Every frame begins with the one sleep: the page learns the frame count
   // here, before the frame's pause, so a press it makes now comes between
   // this frame and the next.

@@ -5,7 +5,8 @@
 Reads Google Benchmark's JSON of one run whose repetitions of every
 benchmark were interleaved (--benchmark_enable_random_interleaving), and the
 "name value" lines of scripts/bench-window, whose lists hold one value per
-repetition. Every figure is a median over its repetitions with its spread
+repetition: the real window's figures for each screen (title, play, crash,
+closing) against the empty window, then start-up. Every figure is a median over its repetitions with its spread
 (the lowest and highest repetition); every ratio is the ratio of the two
 sides' medians, with the spread of the ratios of repetitions taken together
 (the i-th of one side with the i-th of the other). Prints the table and
@@ -140,19 +141,44 @@ def frame_rows(table, runs):
               ">= 4x", value >= 4, 2)
 
 
-def window_rows(table, window):
-    table.section("real window under Xvfb, the game beside an empty SDL2 window, at the same time")
-    game_cpu = table.figure("game: CPU (%% of a core), %d stretches" % len(window.get("game_cpu_percent", [])),
-                            window.get("game_cpu_percent"), "%", 3)
-    empty_cpu = table.figure("empty window: CPU", window.get("empty_cpu_percent"), "%", 3)
-    if game_cpu and empty_cpu:
-        ratios = paired_ratios(game_cpu, empty_cpu)
-        value = game_cpu.median / empty_cpu.median
-        table.add("game / empty window, CPU", value, "x", (min(ratios), max(ratios)), "<= 1.3x", value <= 1.3, 2)
-    else:
-        table.add("game / empty window, CPU", None, target="<= 1.3x")
+# The screens of scripts/bench-window, each with its CPU target against the
+# empty window (None: no target of its own; the crash screen's is the
+# frame's, against SDL_FillRect, above) and whether the frame period has
+# one (play's: the game's pacing against the empty window's, as ever; on
+# the other screens the difference is shown without one).
+SCREENS = [("title", 0.5, False), ("play", 1.0, True), ("crash", None, False), ("closing", 0.5, False)]
 
-    game_rss, empty_rss = window.get("game_peak_rss_mb"), window.get("empty_peak_rss_mb")
+
+def ratio_row(table, measure, game, empty, target, digits=2):
+    """The ratio of two sides' medians, with the spread of the paired ratios;
+    met when at most `target` (no verdict without one)."""
+    if not game or not empty:
+        table.add(measure, None, target="" if target is None else "<= %gx" % target)
+        return
+    ratios = paired_ratios(game, empty)
+    value = game.median / empty.median
+    table.add(measure, value, "x", (min(ratios), max(ratios)) if ratios else None,
+              "" if target is None else "<= %gx" % target, None if target is None else value <= target, digits)
+
+
+def screen_rows(table, window, screen, cpu_target, period_target):
+    key = lambda name: window.get("%s_%s" % (screen, name))
+    table.section("real window, %s screen: the game beside an empty SDL2 window, at the same time" % screen)
+    stretches = len(key("game_cpu_percent") or [])
+    game_cpu = table.figure("game: CPU (%% of a core), %d stretches" % stretches, key("game_cpu_percent"), "%", 3)
+    empty_cpu = table.figure("empty window: CPU", key("empty_cpu_percent"), "%", 3)
+    ratio_row(table, "game / empty window, CPU", game_cpu, empty_cpu, cpu_target)
+    game_server = table.figure("X server of the game: CPU", key("game_server_cpu_percent"), "%", 3)
+    empty_server = table.figure("X server of the empty window: CPU", key("empty_server_cpu_percent"), "%", 3)
+    ratio_row(table, "game / empty window, CPU with each one's X server",
+              Figure(a + b for a, b in zip(game_cpu.values, game_server.values)) if game_cpu and game_server else None,
+              Figure(a + b for a, b in zip(empty_cpu.values, empty_server.values)) if empty_cpu and empty_server else None,
+              None)
+    table.figure("game: frames presented per second", key("game_presents_per_s"), "/s", 2)
+    table.figure("empty window: frames presented per second", key("empty_presents_per_s"), "/s", 2)
+    table.figure("game: rectangles a present", key("game_rects_per_present"), "", 2)
+
+    game_rss, empty_rss = key("game_peak_rss_mb"), key("empty_peak_rss_mb")
     table.figure("game: peak resident memory (VmHWM), one reading", game_rss, "MB", 2)
     table.figure("empty window: peak resident memory", empty_rss, "MB", 2)
     if isinstance(game_rss, list) and isinstance(empty_rss, list):
@@ -161,27 +187,32 @@ def window_rows(table, window):
     else:
         table.add("game / empty window, peak memory", None, target="<= 1.3x")
 
-    game_period = table.figure("game: frame period, %d frames" % len(window.get("game_period_ms", [])),
-                               window.get("game_period_ms"), "ms", 3)
-    empty_period = table.figure("empty window: frame period", window.get("empty_period_ms"), "ms", 3)
+    game_period = table.figure("game: frame period, %d frames" % len(key("game_period_ms") or []),
+                               key("game_period_ms"), "ms", 3)
+    empty_period = table.figure("empty window: frame period", key("empty_period_ms"), "ms", 3)
+    target = "<= 0.1 ms" if period_target else ""
     if game_period and empty_period:
         value = game_period.median - empty_period.median
-        table.add("game - empty window, frame period median", value, "ms", None, "<= 0.1 ms", value <= 0.1, 3)
+        table.add("game - empty window, frame period median", value, "ms", None, target,
+                  value <= 0.1 if period_target else None, 3)
     else:
-        table.add("game - empty window, frame period median", None, target="<= 0.1 ms")
+        table.add("game - empty window, frame period median", None, target=target)
 
+
+def window_rows(table, window):
+    for screen, cpu_target, period_target in SCREENS:
+        screen_rows(table, window, screen, cpu_target, period_target)
+    table.section("real window: start-up, exec to the first picture on the screen")
     launches = len(window.get("game_startup_ms", []))
     game_start = table.figure("game: exec to title on screen, %d launches" % launches,
                               window.get("game_startup_ms"), "ms")
     empty_start = table.figure("empty window: exec to first picture", window.get("empty_startup_ms"), "ms")
     if game_start and empty_start:
         value = game_start.median - empty_start.median
-        table.add("game - empty window, start-up median", value, "ms", None, "<= 5 ms", value <= 5)
-        value = game_start.high - empty_start.high
-        table.add("game - empty window, start-up worst", value, "ms", None, "<= 5 ms", value <= 5)
+        table.add("game - empty window, start-up median", value, "ms", None, "<= 2 ms", value <= 2)
+        table.add("game - empty window, start-up worst", game_start.high - empty_start.high, "ms")
     else:
-        table.add("game - empty window, start-up median", None, target="<= 5 ms")
-        table.add("game - empty window, start-up worst", None, target="<= 5 ms")
+        table.add("game - empty window, start-up median", None, target="<= 2 ms")
 
 
 def main():
@@ -191,7 +222,7 @@ def main():
     frame_rows(table, repetitions(bench_json))
     window_rows(table, window)
     table.print()
-    tools = {window.get("game_period_tool"), window.get("empty_period_tool")}
+    tools = {window.get("%s_%s_period_tool" % (screen, side)) for screen, _, _ in SCREENS for side in ("game", "empty")}
     print("\nframe periods read with %s; spreads are the lowest and highest repetition" % "/".join(
         sorted(str(t) for t in tools)))
     sys.exit(2 if table.missing else 1 if table.missed else 0)

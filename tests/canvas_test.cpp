@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,7 +105,7 @@ TRowPicture DrawThrough(TBitmap& bitmap, const TView& view, DrawOn draw, TRect& 
   TCanvas& canvas = view.own ? bitmap.Canvas() : *made;
   UseTestColours(canvas);
   draw(canvas);
-  dirty = bitmap.TakeDirty();
+  dirty = bitmap.TakeDirty().Bounds();
   return PictureOf(bitmap);
 }
 
@@ -210,7 +211,7 @@ TEST(CanvasRectangle, ClearingWithTheBitmapsSizeCoversEveryPixel) {
   for (int y = 0; y < buffer.Height(); ++y) {
     for (int x = 0; x < buffer.Width(); ++x) ASSERT_EQ(buffer.Pixel(x, y), clBlack) << x << ", " << y;
   }
-  EXPECT_EQ(Describe(buffer.TakeDirty()), Describe({0, 0, 466, 489}));
+  EXPECT_EQ(Describe(buffer.TakeDirty().Bounds()), Describe({0, 0, 466, 489}));
 }
 
 // ---------------------------------------------------------------------------
@@ -448,7 +449,7 @@ TEST(CanvasDraw, CopiesTheWholeSourceUnscaledAndClipped) {
         ASSERT_EQ(target.Pixel(x, y), expected) << x << ", " << y;
       }
     }
-    EXPECT_EQ(Describe(target.TakeDirty()), Describe(ChangedBox(PictureOf(target))));
+    EXPECT_EQ(Describe(target.TakeDirty().Bounds()), Describe(ChangedBox(PictureOf(target))));
   }
 }
 
@@ -467,7 +468,7 @@ TEST(CanvasDraw, BufferThroughThePaintBoxViewShowsOnlyItsTopLeft400) {
       ASSERT_EQ(client.Pixel(x, y), onField ? buffer.Pixel(x - 25, y - 25) : kPaper) << x << ", " << y;
     }
   }
-  EXPECT_EQ(Describe(client.TakeDirty()), Describe({25, 25, 425, 425}));
+  EXPECT_EQ(Describe(client.TakeDirty().Bounds()), Describe({25, 25, 425, 425}));
 }
 
 // Drawn onto itself, a bitmap gives what a copy of it would have given.
@@ -508,7 +509,7 @@ TEST(Bitmap, NewAndResizedBitmapsAreBlack) {
   FillPaper(buffer);
   buffer.SetSize(30, 20);
   for (int y = 0; y < 20; ++y) ASSERT_EQ(std::count(buffer.Scanline(y), buffer.Scanline(y) + 30, clBlack), 30);
-  EXPECT_EQ(Describe(buffer.TakeDirty()), Describe({0, 0, 30, 20}));
+  EXPECT_EQ(Describe(buffer.TakeDirty().Bounds()), Describe({0, 0, 30, 20}));
 }
 
 TEST(Bitmap, SettingTheSameSizeKeepsThePicture) {
@@ -529,17 +530,24 @@ TEST(Bitmap, NegativeSizesGiveAnEmptyBitmap) {
   EXPECT_TRUE(bitmap.TakeDirty().Empty());
 }
 
-TEST(Bitmap, DirtyBoxIsTheUnionSinceTheLastTake) {
+std::string Describe(const TRegion& region) {
+  std::string text;
+  for (const TRect& box : region.Boxes()) text += Describe(box);
+  return text;
+}
+
+// Drawings that touch or overlap make one box; apart, they stay apart.
+TEST(Bitmap, DirtyRegionIsWhatChangedSinceTheLastTake) {
   TBitmap bitmap(50, 40);
   FillPaper(bitmap);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Rectangle(2, 3, 6, 8);
   canvas.Rectangle(4, 4, 10, 6);  // reaches out on the right only
-  EXPECT_EQ(Describe(bitmap.TakeDirty()), Describe({2, 3, 10, 8}));
+  EXPECT_EQ(Describe(bitmap.TakeDirty()), Describe(TRect{2, 3, 10, 8}));
   canvas.Rectangle(2, 3, 6, 8);
   canvas.Ellipse(30, 20, 40, 26);
   canvas.Rectangle(3, 4, 5, 6);  // inside what is already dirty
-  EXPECT_EQ(Describe(bitmap.TakeDirty()), Describe({2, 3, 40, 26}));
+  EXPECT_EQ(Describe(bitmap.TakeDirty()), Describe(TRect{2, 3, 6, 8}) + Describe(TRect{30, 20, 40, 26}));
   EXPECT_TRUE(bitmap.TakeDirty().Empty());
 
   canvas.Rectangle(-k2To32, 5, -k2To32 + 4, 9);  // off the bitmap: nothing changes
@@ -549,10 +557,153 @@ TEST(Bitmap, DirtyBoxIsTheUnionSinceTheLastTake) {
   TCanvas view(bitmap, 10, 10, 5, 5);
   view.Rectangle(-3, -3, 3, 3);
   view.Ellipse(0, 4, 40, 6);  // a flat one: its two rows run the full width
-  EXPECT_EQ(Describe(bitmap.TakeDirty()), Describe({10, 10, 15, 15}));
+  EXPECT_EQ(Describe(bitmap.TakeDirty().Bounds()), Describe({10, 10, 15, 15}));
 
   bitmap.MarkDirty({-10, -10, 100, 3});  // cut to the bitmap
-  EXPECT_EQ(Describe(bitmap.TakeDirty()), Describe({0, 0, 50, 3}));
+  EXPECT_EQ(Describe(bitmap.TakeDirty().Bounds()), Describe({0, 0, 50, 3}));
+}
+
+// ---------------------------------------------------------------------------
+// Kept pictures: a bitmap cleared whole by its own canvas keeps what follows
+// as drawings and draws them onto another bitmap only where they changed.
+
+// One drawing of a frame, as the game's drawing code asks for it.
+struct TFrameDrawing {
+  enum Kind { Rectangle, Ellipse, Text } kind;
+  std::int64_t x1, y1, x2, y2;  // a text at (x1, y1)
+  TColor pen, brush;
+  int size;
+  std::string text;
+};
+
+// Frames like the game's: a clear, then drawings; most frames are the last
+// one with one drawing moved (as the ball moves), recoloured (a flipped
+// planet), added or taken away (a caption), some are the last one again
+// (the title), some are new altogether (another state).
+class TFrameMaker {
+ public:
+  TFrameMaker(int width, int height) : width_(width), height_(height) {}
+
+  const std::vector<TFrameDrawing>& Next() {
+    const int what = Pick(20);
+    if (frame_.empty() || what == 0) {
+      frame_.clear();
+      for (int n = 1 + Pick(12); n > 0; --n) frame_.push_back(Make());
+    } else if (what <= 3) {
+      // the same picture again
+    } else if (what <= 12) {
+      TFrameDrawing& d = frame_[Index()];
+      const int dx = Pick(9) - 4, dy = Pick(9) - 4;
+      d.x1 += dx, d.x2 += dx, d.y1 += dy, d.y2 += dy;
+    } else if (what <= 15) {
+      frame_[Index()].pen = Colour();
+    } else if (what <= 17) {
+      frame_.insert(frame_.begin() + Pick(static_cast<int>(frame_.size()) + 1), Make());
+    } else {
+      frame_.erase(frame_.begin() + Index());
+    }
+    return frame_;
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+  int Index() { return Pick(static_cast<int>(frame_.size())); }
+  TColor Colour() {
+    const TColor colours[] = {clRed, clLime, clBlue, clWhite, clAqua, clYellow, clGray, clBlack};
+    return colours[Pick(8)];
+  }
+  TFrameDrawing Make() {
+    const char* texts[] = {"Stage1", "Kelvaro", "Ready?", "ご意見、ご感想は↓"};
+    const int sizes[] = {10, 15, 30};
+    TFrameDrawing d{static_cast<TFrameDrawing::Kind>(Pick(3)), Pick(width_ + 60) - 30, Pick(height_ + 60) - 30, 0, 0,
+                    Colour(), Colour(), sizes[Pick(3)], texts[Pick(4)]};
+    d.x2 = d.x1 + Pick(50) - 10;
+    d.y2 = d.y1 + Pick(50) - 10;
+    if (Pick(40) == 0) {  // a body a stage file put billions of pixels out, reaching in
+      d.x1 -= k2To32;
+      d.y2 += k2To32;
+    }
+    return d;
+  }
+
+  std::mt19937 random_{20240611};
+  int width_, height_;
+  std::vector<TFrameDrawing> frame_;
+};
+
+// A frame drawn through `canvas`: the clear of the whole of `width` x `height`, then its drawings.
+void DrawFrame(TCanvas& canvas, int width, int height, const std::vector<TFrameDrawing>& frame) {
+  canvas.Pen.Color = canvas.Brush.Color = clBlack;
+  canvas.Rectangle(0, 0, width, height);
+  for (const TFrameDrawing& d : frame) {
+    canvas.Pen.Color = d.pen;
+    canvas.Brush.Color = d.brush;
+    canvas.Font.Color = d.pen;
+    canvas.Font.Size = d.size;
+    if (d.kind == TFrameDrawing::Rectangle) canvas.Rectangle(d.x1, d.y1, d.x2, d.y2);
+    if (d.kind == TFrameDrawing::Ellipse) canvas.Ellipse(d.x1, d.y1, d.x2, d.y2);
+    if (d.kind == TFrameDrawing::Text) canvas.TextOut(static_cast<int>(d.x1), static_cast<int>(d.y1), d.text);
+  }
+}
+
+// The top-left width x height pixels of a bitmap, all of it by default.
+std::vector<TColor> PixelsOf(const TBitmap& bitmap, int width = -1, int height = -1) {
+  std::vector<TColor> pixels;
+  for (int y = 0; y < (height < 0 ? bitmap.Height() : height); ++y) {
+    for (int x = 0; x < (width < 0 ? bitmap.Width() : width); ++x) pixels.push_back(bitmap.Pixel(x, y));
+  }
+  return pixels;
+}
+
+// The frame's copy as the game makes it, a buffer larger than what shows
+// drawn through a view canvas onto a client area (here kept in RGB, as a
+// screen keeps it), against the same drawings drawn pixel by pixel into a
+// buffer that keeps nothing and copied whole. Every frame the client areas
+// are the same, the dirty region holds every pixel that changed, and a
+// frame whose picture did not change marks nothing. Now and then something
+// else draws on the client area (an exposure), or the buffer's pixels are
+// read, and the frames go on as before.
+TEST(KeptPicture, DrawsOntoAnotherBitmapExactlyWhatAPlainCopyWould) {
+  constexpr int kWidth = 120, kHeight = 100;
+  std::vector<TColor> memory(150 * 130, SwapRedBlue(kPaper));  // paper, as an RGB screen keeps it
+  TBitmap client, reference(150, 130), buffer(kWidth, kHeight), plain(kWidth + 1, kHeight + 1);
+  client.UseExternalPixels(memory.data(), 150, 130, 150, TPixelOrder::RGB);
+  FillPaper(reference);
+  TCanvas view(client, 10, 15, 100, 90), referenceView(reference, 10, 15, 100, 90);
+  TCanvas plainCanvas(plain, 0, 0, kWidth, kHeight);  // covers less than its bitmap, so it keeps nothing
+  TFrameMaker maker(kWidth, kHeight);
+  int unchanged = 0, partly = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    SCOPED_TRACE(frame);
+    const std::vector<TFrameDrawing>& drawings = maker.Next();
+    const std::vector<TColor> before = PixelsOf(client);
+    client.TakeDirty();
+    DrawFrame(buffer.Canvas(), kWidth, kHeight, drawings);
+    view.Draw(0, 0, buffer);
+    DrawFrame(plainCanvas, kWidth, kHeight, drawings);
+    referenceView.Draw(0, 0, plain);
+    const std::vector<TColor> after = PixelsOf(client);
+    ASSERT_EQ(after, PixelsOf(reference));
+    const TRegion dirty = client.TakeDirty();
+    for (int i = 0; i < 150 * 130; ++i) {
+      if (before[i] != after[i]) {
+        ASSERT_TRUE(dirty.Contains({i % 150, i / 150, i % 150 + 1, i / 150 + 1})) << i;
+      }
+    }
+    unchanged += dirty.Empty();
+    partly += !dirty.Empty() && !dirty.Contains({10, 15, 110, 105});
+    if (frame % 37 == 5) {  // an exposure: the client area painted over in part
+      client.Canvas().Pen.Color = client.Canvas().Brush.Color = reference.Canvas().Pen.Color =
+          reference.Canvas().Brush.Color = kPaper;
+      client.Canvas().Rectangle(frame % 50, 20, 90, 60);
+      reference.Canvas().Rectangle(frame % 50, 20, 90, 60);
+    }
+    if (frame % 53 == 7) {
+      ASSERT_EQ(PixelsOf(buffer), PixelsOf(plain, kWidth, kHeight)) << "the buffer's own pixels, when read";
+    }
+  }
+  EXPECT_GT(unchanged, 50) << "frames that changed nothing";
+  EXPECT_GT(partly, 100) << "frames that changed only a part";
 }
 
 }  // namespace

@@ -130,16 +130,83 @@ TEST(GameStart, FirstStageFileFailures) {
   }
 }
 
-TEST_F(GameTest, EveryFrameSleepsClearsDrawsAndShowsOnce) {
+// The client pixels of a body's box, cut to the playfield.
+TRect ShownBox(const TBody& body) {
+  const TRect box{25 + body.X - body.Radius, 25 + body.Y - body.Radius, 25 + body.X + body.Radius,
+                  25 + body.Y + body.Radius};
+  return {std::max<std::int64_t>(box.Left, 25), std::max<std::int64_t>(box.Top, 25),
+          std::min<std::int64_t>(box.Right, 425), std::min<std::int64_t>(box.Bottom, 425)};
+}
+
+bool Inside(const TRect& inner, const TRect& outer) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+         inner.Bottom <= outer.Bottom;
+}
+
+// Every frame sleeps once, but only what changed reaches the screen: the
+// title's first frame shows the playfield and the frames after it nothing,
+// an exposure repaints at once and the next frame shows the playfield
+// again, the countdown shows "Ready?" once, and each play frame presents
+// once, no more than the ball's old and new boxes.
+TEST_F(GameTest, EveryFrameSleepsOnceAndPresentsOnlyWhatChanged) {
+  WriteBackground();
+  WriteStage("St2.txt", QuickStage());
+  TKelvaro& game = Start();
+  const TRect field{25, 25, 425, 425}, whole{0, 0, 450, 450};
+  const auto presentsIn = [this](int frames) {
+    const int before = backend.presents;
+    Frames(frames);
+    return backend.presents - before;
+  };
+  EXPECT_EQ(presentsIn(1), 1);
+  EXPECT_EQ(backend.lastPresentBox, field) << "the first frame shows the playfield";
+  EXPECT_EQ(presentsIn(20), 0) << "the title does not change";
+  EXPECT_EQ(backend.sleeps, 21);
+  EXPECT_EQ(backend.sleptMilliseconds, 1050);
+
+  backend.events.push_back({TPlatformEvent::Kind::Expose});
+  run.Turn();
+  EXPECT_EQ(backend.lastPresentBox, whole) << "an exposure repaints at once";
+  EXPECT_EQ(presentsIn(1), 1);
+  EXPECT_EQ(backend.lastPresentBox, field) << "and the next frame shows the playfield again";
+
+  Press(200, 200);
+  EXPECT_EQ(presentsIn(1), 1) << "\"Ready?\" replaces the title";
+  EXPECT_TRUE(Inside(backend.lastPresentBox, field));
+  EXPECT_EQ(presentsIn(CountdownFrames - 1), 0) << "the countdown shows one picture";
+  ASSERT_EQ(game.State, gsPlay);
+  EXPECT_EQ(presentsIn(1), 1) << "\"Ready?\" goes as the ball moves first";
+  for (int step = 0; step < 5; ++step) {
+    SCOPED_TRACE(step);
+    const TBody before = game.Ball;
+    EXPECT_EQ(presentsIn(1), 1);
+    ASSERT_EQ(game.State, gsPlay);
+    ASSERT_NE(game.Ball, before) << "the ball moves in every play frame";
+    for (const TRect& box : backend.lastPresentBoxes) {
+      TRegion around;
+      around.Add(ShownBox(before));
+      around.Add(ShownBox(game.Ball));
+      EXPECT_TRUE(Inside(box, around.Bounds()));
+    }
+    EXPECT_TRUE(Inside(ShownBox(game.Ball), backend.lastPresentBox));
+  }
+}
+
+// A present the window could not take (no surface for a moment) is made on
+// the next turn, though the still title draws nothing new.
+TEST_F(GameTest, APresentTheWindowRefusedIsMadeOnTheNextTurn) {
   WriteBackground();
   WriteStage("St2.txt", QuickStage());
   Start();
-  const int presentsBefore = backend.presents;
+  backend.presentsToRefuse = 1;
+  const int before = backend.presents;
+  Frames(1);
+  EXPECT_EQ(backend.presents, before);
+  Frames(1);
+  EXPECT_EQ(backend.presents, before + 1);
+  EXPECT_EQ(backend.lastPresentBox, (TRect{25, 25, 425, 425})) << "the first frame's playfield, at last";
   Frames(3);
-  EXPECT_EQ(backend.sleeps, 3);
-  EXPECT_EQ(backend.sleptMilliseconds, 150);
-  EXPECT_EQ(backend.presents - presentsBefore, 3);
-  EXPECT_EQ(backend.lastPresentBox, (TRect{25, 25, 425, 425})) << "only the playfield is updated";
+  EXPECT_EQ(backend.presents, before + 1);
 }
 
 // Every row of the transition table, as one scripted walk through a game.

@@ -553,7 +553,7 @@ TEST(ImagePaint, DrawsThePictureUnscaledCutAtTheImageAndTheClient) {
         ASSERT_EQ(client.Pixel(x, y), shown ? picture.Pixel(px, py) : kWindowColour) << x << ", " << y;
       }
     }
-    const TRect dirty = client.TakeDirty();
+    const TRect dirty = client.TakeDirty().Bounds();
     EXPECT_EQ(dirty.Right - dirty.Left, std::min({c.width, c.pictureWidth, 450 - c.left}));
     EXPECT_EQ(dirty.Bottom - dirty.Top, std::min({c.height, c.pictureHeight, 450 - c.top}));
   }

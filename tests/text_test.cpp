@@ -59,6 +59,12 @@ TSize Extent(int size, std::string_view text) {
   return bitmap.Canvas().TextExtent(text);
 }
 
+std::vector<TColor> PixelsOf(const TBitmap& bitmap) {
+  std::vector<TColor> pixels;
+  for (int y = 0; y < bitmap.Height(); ++y) pixels.insert(pixels.end(), bitmap.Scanline(y), bitmap.Scanline(y) + bitmap.Width());
+  return pixels;
+}
+
 // A text drawn at (0, 0) on a bitmap exactly as large as its cell box.
 struct TextPicture {
   TSize extent;
@@ -273,43 +279,105 @@ TEST(TextFace, WithoutAnyFaceATextIsItsBrushBox) {
   EXPECT_EXIT(WithOnlyFonts({}, check), testing::ExitedWithCode(0), "\nwrong: 0\n$");
 }
 
-// The face file is read once: cut short (or emptied) after the face was
-// opened, it changes nothing, and glyphs never drawn before still come out
-// exactly as from the whole file. A face mapped from the disk would die of
-// SIGBUS at the first new glyph. The child writes what it drew to a file;
-// the test body before EXPECT_EXIT runs in the child too, so the parent
-// draws its own picture only afterwards.
-TEST(TextFace, AFaceFileCutShortWhileTheGameRunsChangesNothing) {
+// The face is read from its file as glyphs are needed, never held whole.
+// Cut short (or emptied, or overwritten) after the face was opened, the
+// glyphs drawn before stay as they were, and a glyph first needed after a
+// cut is a missing glyph: its place in the cell box in the brush colour,
+// half an em wide (a whole em when wide), never a crash. A face mapped from
+// the disk would die of SIGBUS at the first new glyph. The child says what
+// it saw; the test body before EXPECT_EXIT runs in the child too, so the
+// parent draws its own picture only afterwards, from the whole face.
+TEST(TextFace, AFaceFileCutShortWhileTheGameRunsLeavesNewGlyphsMissing) {
   if (!FontsPresent({kProportionalGothic})) GTEST_SKIP() << "needs IPAPGothic";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string_view text = "ご意見、ご感想は↓Complete!!";
+  const std::string_view text = "ご意見、ご感想は↓Complete!!";  // 8 wide characters, 11 narrow ones
   constexpr int kFreshSize = 23;  // a size no other test draws
+  const int em = FontPixelHeight(kFreshSize);
+  const int missingWidth = 8 * em + 11 * ((em + 1) / 2);
   // Named once by the parent, whose environment the child inherits.
   const std::string pictures = (std::filesystem::path(testing::TempDir()) /
                                 ("kelvaro_cut_face_" + std::to_string(getpid()))).string();
   setenv("KELVARO_CUT_FACE_PICTURES", pictures.c_str(), 0);
   const std::string prefix = std::getenv("KELVARO_CUT_FACE_PICTURES");
-  for (const std::uintmax_t cutTo : {std::uintmax_t{4096}, std::uintmax_t{0}}) {
-    SCOPED_TRACE(cutTo);
-    const std::string written = prefix + "_" + std::to_string(cutTo);
+  const struct {
+    std::uintmax_t cutTo;
+    bool overwrite;  // the same size, every byte zero
+    const char* expected;
+  } cases[] = {{4096, false, "kept: 1\nfresh glyphs missing: 1\n$"},
+               {0, false, "kept: 1\nfresh glyphs missing: 1\n$"},
+               {0, true, "kept: 1\ndrawn\n$"}};
+  std::vector<std::uint64_t> childPictures;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cutTo << (c.overwrite ? " overwritten" : " cut"));
+    const std::string written = prefix + "_" + std::to_string(c.cutTo) + (c.overwrite ? "z" : "");
     std::filesystem::remove(written);
     const auto cutAndDraw = [&](const std::filesystem::path& folder) {
+      const std::filesystem::path face = folder / "fonts" / kProportionalGothic.filename();
       std::fprintf(stderr, "face: %s\n", FontFamilyName().c_str());
-      Render(15, "Kelvaro");
-      std::filesystem::resize_file(folder / "fonts" / kProportionalGothic.filename(), cutTo);
-      std::ofstream(written) << Fingerprint(Render(kFreshSize, text)) << "\n";
-      std::fprintf(stderr, "drawn\n");
+      const TextPicture before = Render(15, "Kelvaro");
+      std::ofstream(written) << Fingerprint(before) << "\n";
+      if (c.overwrite) {
+        const std::string zeros(std::filesystem::file_size(face), '\0');
+        std::ofstream(face, std::ios::binary | std::ios::in | std::ios::out) << zeros;
+      } else {
+        std::filesystem::resize_file(face, c.cutTo);
+      }
+      std::fprintf(stderr, "kept: %d\n", Render(15, "Kelvaro") == before);
+      const TextPicture fresh = Render(kFreshSize, text);
+      if (!c.overwrite) {
+        const bool onlyBrush = std::all_of(fresh.pixels.begin(), fresh.pixels.end(),
+                                           [](TColor pixel) { return pixel == kBrush; });
+        std::fprintf(stderr, "fresh glyphs missing: %d\n", onlyBrush && fresh.extent.cx == missingWidth);
+      } else {
+        std::fprintf(stderr, "drawn\n");
+      }
       return 0;
     };
     EXPECT_EXIT(WithOnlyFonts({kProportionalGothic}, cutAndDraw), testing::ExitedWithCode(0),
-                "^face: IPAPGothic\ndrawn\n$");
+                std::string("^face: IPAPGothic\n") + c.expected);
     std::uint64_t drawn = 0;
     EXPECT_TRUE(std::ifstream(written) >> drawn);
-    EXPECT_EQ(drawn, Fingerprint(Render(kFreshSize, text)));
+    childPictures.push_back(drawn);
     std::filesystem::remove(written);
   }
+  // Only now does this process open a face, the installed one: every child
+  // drew from the whole face before its cut.
+  for (const std::uint64_t drawn : childPictures) EXPECT_EQ(drawn, Fingerprint(Render(15, "Kelvaro")));
 }
 #endif
+
+// A text drawn again and again comes from its kept cell from the third
+// drawing on: every drawing is the first one's picture, whole, and cut by a
+// view canvas whose clip box takes off its left and top.
+TEST(TextCache, ATextDrawnAgainIsTheSamePictureWholeOrCut) {
+  const std::string_view text = "Bomb!!";
+  constexpr int kSize = 30;
+  constexpr TColor kFreshInk = 0x3C5A7E;  // colours no other test draws in, so the first drawing is fresh
+  const auto draw = [&](TBitmap& bitmap, TCanvas& canvas) {
+    FillBitmap(bitmap, kUntouched);
+    UseColours(canvas, kSize, kBrush, kFreshInk);
+    canvas.TextOut(0, 0, text);
+    return PixelsOf(bitmap);
+  };
+  const TSize extent = Extent(kSize, text);
+  TBitmap bitmap(extent.cx, extent.cy);
+  const std::vector<TColor> first = draw(bitmap, bitmap.Canvas());
+  for (int again = 0; again < 3; ++again) EXPECT_EQ(draw(bitmap, bitmap.Canvas()), first) << again;
+  TBitmap cut(extent.cx, extent.cy);
+  TCanvas view(cut, -7, -5, extent.cx, extent.cy);
+  FillBitmap(cut, kUntouched);
+  UseColours(view, kSize, kBrush, kFreshInk);
+  view.TextOut(0, 0, text);
+  int wrong = 0;
+  for (int y = 0; y < extent.cy; ++y) {
+    for (int x = 0; x < extent.cx; ++x) {
+      const bool shown = x + 7 < extent.cx && y + 5 < extent.cy;
+      const TColor expected = shown ? first[static_cast<std::size_t>(y + 5) * extent.cx + (x + 7)] : kUntouched;
+      wrong += cut.Pixel(x, y) != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "pixels of the cut copy unlike the first drawing's";
+}
 
 TEST(TextExtent, CellIsAsTallAsTheEmForEveryCaptionSize) {
   for (const int size : {50, 30, 15, 10}) {
@@ -387,7 +455,7 @@ TEST_F(TextOutTest, FillsTheCellBoxWithTheBrushAndDrawsTheTextInTheFontColour) {
     EXPECT_EQ(notABlend, 0);
     EXPECT_GT(ink, 0);
     EXPECT_GT(brush, 0);
-    EXPECT_EQ(bitmap.TakeDirty(), box);
+    EXPECT_EQ(bitmap.TakeDirty().Bounds(), box);
   }
 }
 
@@ -481,7 +549,7 @@ TEST_F(TextOutTest, ClipsAtTheBitmapEdges) {
     const TRect cell{at.x, at.y, at.x + reference.extent.cx, at.y + reference.extent.cy};
     const TRect visible = Intersect(cell, whole);
     ExpectClippedText(bitmap, reference, cell, visible);
-    EXPECT_EQ(bitmap.TakeDirty(), visible);
+    EXPECT_EQ(bitmap.TakeDirty().Bounds(), visible);
   }
 }
 
@@ -505,7 +573,7 @@ TEST_F(TextOutTest, ClipsToAViewCanvasWithAnOrigin) {
     const TRect viewBox{v.originX, v.originY, v.originX + v.clipWidth, v.originY + v.clipHeight};
     const TRect visible = Intersect(Intersect(cell, viewBox), TRect{0, 0, bitmap.Width(), bitmap.Height()});
     ExpectClippedText(bitmap, reference, cell, visible);
-    EXPECT_EQ(bitmap.TakeDirty(), visible);
+    EXPECT_EQ(bitmap.TakeDirty().Bounds(), visible);
   }
 }
 

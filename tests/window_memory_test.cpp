@@ -55,7 +55,7 @@ TEST(WindowMemory, AnRgbViewWithWideRowsShowsWhatAPlainBitmapShows) {
   std::vector<TColor> memory(static_cast<std::size_t>(kStride) * kHeight, kGap);
   TBitmap view;
   view.UseExternalPixels(memory.data(), kWidth, kHeight, kStride, TPixelOrder::RGB);
-  EXPECT_EQ(view.TakeDirty(), (TRect{0, 0, kWidth, kHeight}));
+  EXPECT_EQ(view.TakeDirty().Bounds(), (TRect{0, 0, kWidth, kHeight}));
   DrawEverything(view, picture);
 
   int wrong = 0;

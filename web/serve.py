@@ -73,12 +73,21 @@ class QuietHandler(Handler):
         pass
 
 
+class Server(http.server.ThreadingHTTPServer):
+    # A browser that goes while an answer is sent (a tab closed or a test's
+    # browser ended mid-load) is no fault of the site: no traceback for it.
+    def handle_error(self, request, client_address):
+        if isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     if len(sys.argv) not in (3, 4) or sys.argv[3:] not in ([], ["--quiet"]):
         sys.exit("usage: serve.py SITE_FOLDER PORT [--quiet]")
     site, port = sys.argv[1], int(sys.argv[2])
     handler = functools.partial(QuietHandler if sys.argv[3:] else Handler, directory=site)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    with Server(("127.0.0.1", port), handler) as server:
         print(f"Serving {site} at http://127.0.0.1:{server.server_address[1]}/", flush=True)
         server.serve_forever()
 

@@ -4,8 +4,8 @@
     title onto the goal with its texts as bare cell boxes and says so once
     on standard error; with only a Latin face it draws in that face and
     says so once;
-  - its face file cut to nothing while the game runs: new glyphs still come
-    out as from the whole file;
+  - its face file cut to nothing while the game runs: the game plays on,
+    glyphs drawn before as they were, new ones missing (their cell boxes);
   - standard streams closed or standard error a broken pipe, and a program
     path longer than PATH_MAX;
   - floods of presses with pointer motion: every press reaches the
@@ -21,6 +21,7 @@ import re
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import time
 
@@ -47,8 +48,24 @@ goal.mkdir()
 game.write_background(goal / "Bk.bmp")
 game.write_stage(goal / "St2.txt", (60, 60, 10), (300, 300, 30, 1))
 goal_replay = "press 0 %d %d\nframes 60\nexpect state gsComplete" % (mx, my)
-# The same pictures under the installed fonts, for the face cut short below.
-installed = game.references({"installed-title": (goal, "frames 2"), "installed-complete": (goal, goal_replay)})
+
+
+def goal_frame():
+    """The first frame after the press that ends in gsComplete: the ball
+    reaches the goal in it, and no caption shows yet."""
+    replay = folder / "goal-frame.replay"
+    for frames in range(1, 61):
+        replay.write_text("data %s\npress 0 %d %d\nframes %d\nexpect state gsComplete\n" % (goal, mx, my, frames))
+        if subprocess.run([game.reference_program(), "play", replay, os.devnull], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return frames
+    fail("the goal stage is not cleared within 60 frames")
+
+
+# The same pictures under the installed fonts, for the face cut short below:
+# the title, and the frame in which the ball reaches the goal.
+installed = game.references({"installed-title": (goal, "frames 2"),
+                             "installed-goal-frame": (goal, "press 0 %d %d\nframes %d" % (mx, my, goal_frame()))})
 
 
 def goal_pictures(name, data=goal):
@@ -108,21 +125,23 @@ if len(lines) != 1 or not re.fullmatch(r'Kelvaro: no Japanese gothic font is ins
 ok("only a Latin face: the game plays onto the goal in it, one line on standard error")
 
 # --- The face file cut to nothing during play -----------------------------------------------
-# The title draws its glyphs at 50 and 10 points; "Ready?" and "Complete!!"
-# at 30 points come only after the cut, and must be exactly the glyphs of
-# the whole file (the reference uses the installed copy of the same face).
+# The face is read from its file as glyphs are needed. The title draws its
+# glyphs at 50 and 10 points before the cut; "Ready?" and "Complete!!" at 30
+# points come only after it, as missing glyphs: their cell boxes, black on
+# the black playfield. So the cleared stage looks as the frame that reached
+# the goal, with "Stage1" as before; the game plays on and says nothing.
 os.environ["FONTCONFIG_FILE"] = str(game.font_config("cut", "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"))
 playing = core.start("cut", [game.game()], cwd=goal, env={"LC_ALL": "C"})
 wid = x11.wait_window("Kelvaro")
 pictures.wait_picture(wid, installed["installed-title"].picture, "the title screen before the cut")
 os.truncate(folder / "cut" / "fonts" / "ipagp.ttf", 0)
 x11.click(wid, *LAYOUT.middle())
-pictures.wait_picture(wid, installed["installed-complete"].picture, "the cleared stage after the cut")
+pictures.wait_picture(wid, installed["installed-goal-frame"].picture, "the cleared stage after the cut, its caption missing")
 x11.close_window(wid)
 assert_eq(playing.wait_exit(), 0, "exit status after the face file was cut")
 if playing.errors():
     fail("the game wrote to standard error: " + playing.errors())
-ok("a face file cut to nothing during play: new glyphs as from the whole file")
+ok("a face file cut to nothing during play: the game plays on, new glyphs missing, those drawn before kept")
 del os.environ["FONTCONFIG_FILE"]
 
 # --- Standard streams closed or broken ------------------------------------------------------

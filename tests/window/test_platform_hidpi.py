@@ -68,8 +68,10 @@ set_xft_dpi("192")
 window, wid = start_probe("")
 window.expect_line(LAYOUT.outer_line())
 window.wait_frames_above(3, 10, "no frames ran")
-pictures.expect_same(pictures.snapshot(wid, "doubled"), pictures.scaled(probe.client(background_size), 2),
-                     "the doubled picture against the unscaled one")
+# On a loaded machine the window's first exposure can come after the first
+# frames, and its repaint shows the background over the playfield until the
+# next frame: the doubled picture is waited for, not caught in one shot.
+pictures.wait_picture(wid, pictures.scaled(probe.client(background_size), 2), "the doubled picture", 2)
 ok("every 2 x 2 block of the %d x %d client is one pixel of the %d x %d picture" % (
     *scaled_geometry(2)[2:], *LAYOUT.client))
 
