@@ -2,8 +2,9 @@
 #define WIN32_LEAN_AND_MEAN
 #define PSAPI_VERSION 2  // the memory counters from kernel32, no psapi.dll
 #include <windows.h>
-#include <psapi.h>
+// After <windows.h>, whose types they use.
 #include <io.h>
+#include <psapi.h>
 
 #include <cstdio>
 

@@ -4,6 +4,7 @@
 // start that failed.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// After <windows.h>, whose types it uses.
 #include <mmsystem.h>
 
 #include <SDL.h>
