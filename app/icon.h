@@ -19,7 +19,8 @@ template <std::size_t N>
 void FillIcon(TBitmap& bitmap, const std::array<std::string_view, N>& rows) {
   bitmap.SetSize(static_cast<int>(N), static_cast<int>(N));
   for (std::size_t y = 0; y < N; ++y) {
-    if (rows[y].size() != N) throw std::invalid_argument("icon: row " + std::to_string(y) + " is not " + std::to_string(N) + " letters long");
+    if (rows[y].size() != N)
+      throw std::invalid_argument("icon: row " + std::to_string(y) + " is not " + std::to_string(N) + " letters long");
     TColor* line = bitmap.Scanline(static_cast<int>(y));
     for (std::size_t x = 0; x < N; ++x) line[x] = ColourOf(rows[y][x]);
   }

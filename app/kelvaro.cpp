@@ -28,8 +28,9 @@ TKelvaro::TKelvaro() {
 
   SetBounds(Image1, Image1Bounds);
   SetBounds(PaintBox1, PaintBox1Bounds);
-  PaintBox1.OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x,
-                                 int y) { PaintBox1MouseDown(sender, button, shift, x, y); };
+  PaintBox1.OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+    PaintBox1MouseDown(sender, button, shift, x, y);
+  };
   InsertControl(Image1);
   InsertControl(PaintBox1);
 }

@@ -88,8 +88,7 @@ int main() {
     std::fprintf(stderr, "empty_window: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window =
-      SDL_CreateWindow("Kelvaro", 292, 120, kClientSide, kClientSide, SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow("Kelvaro", 292, 120, kClientSide, kClientSide, SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
     std::fprintf(stderr, "empty_window: %s\n", SDL_GetError());
     return 1;

@@ -129,8 +129,7 @@ const char* const kPygameStyles[] = {"idiomatic", "careful", "numpy"};
 void BM_PeerCrashScreenPygame(benchmark::State& state) {
   const char* style = kPygameStyles[state.range(0)];
   const std::string command = "SDL_VIDEODRIVER=dummy PYGAME_HIDE_SUPPORT_PROMPT=1 /usr/bin/python3 '" +
-                              std::string(KELVARO_SOURCE_DIR) + "/bench/peer_crash_screen.py' " + style +
-                              " 300 2>&1";
+                              std::string(KELVARO_SOURCE_DIR) + "/bench/peer_crash_screen.py' " + style + " 300 2>&1";
   for (auto _ : state) {
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -142,8 +141,8 @@ void BM_PeerCrashScreenPygame(benchmark::State& state) {
     const std::size_t at = output.find("cpu_seconds_per_frame ");
     if (at == std::string::npos || std::sscanf(output.c_str() + at, "cpu_seconds_per_frame %lf", &perFrame) != 1 ||
         perFrame <= 0) {
-      state.SkipWithError(("the pygame peer gave no figure (are python3-pygame and python3-numpy installed?): " +
-                           output).c_str());
+      state.SkipWithError(
+          ("the pygame peer gave no figure (are python3-pygame and python3-numpy installed?): " + output).c_str());
       break;
     }
     state.SetIterationTime(perFrame);

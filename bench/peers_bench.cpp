@@ -96,8 +96,10 @@ void BM_PeerCrashScreenFillRect(benchmark::State& state) {
           SDL_FillRect(buffer, &bar, peer.grey);
           continue;
         }
-        const SDL_Rect edges[4] = {{x, y, kCellWidth, 1}, {x, y + r - 1, kCellWidth, 1},
-                                   {x, y + 1, 1, r - 2}, {x + kCellWidth - 1, y + 1, 1, r - 2}};
+        const SDL_Rect edges[4] = {{x, y, kCellWidth, 1},
+                                   {x, y + r - 1, kCellWidth, 1},
+                                   {x, y + 1, 1, r - 2},
+                                   {x + kCellWidth - 1, y + 1, 1, r - 2}};
         SDL_FillRects(buffer, edges, 4, peer.grey);
       }
     }

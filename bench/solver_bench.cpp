@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/stage/sample_stages.h"
 #include "tools/stage/solver.h"
 #include "tools/stage/stage_game.h"
 #include "tools/stage/stage_text.h"
-#include "tools/stage/sample_stages.h"
 
 namespace {
 
@@ -59,6 +59,10 @@ void BM_SolveShippedStage(benchmark::State& state) {
 }
 // The later stages search tens of millions of states (stage 11 most), so
 // each is searched once.
-BENCHMARK(BM_SolveShippedStage)->DenseRange(0, LastStageIndex)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveShippedStage)
+    ->DenseRange(0, LastStageIndex)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "draw/draw.h"
 
 const std::string_view ClosingLines[5] = {
-    "All Clear!!",
-    "Playしてくれてありがとう！",
-    "これからもQuillmoorをよろしく",
-    "ご意見、ご感想は↓",
-    "https://quillmoor.example/",
+    "All Clear!!",       "Playしてくれてありがとう！", "これからもQuillmoorをよろしく",
+    "ご意見、ご感想は↓", "https://quillmoor.example/",
 };
 
 namespace {

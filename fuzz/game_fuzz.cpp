@@ -70,7 +70,8 @@ TMouseButton ButtonOf(std::uint8_t op) {
 void PlayEvent(std::uint8_t op, TActionReader& in, TGameDriver& driver) {
   const TMouseButton button = ButtonOf(op);
   switch ((op >> 2) & 7) {
-    case 0: case 1: {
+    case 0:
+    case 1: {
       const int x = in.NearCoordinate(), y = in.NearCoordinate();
       driver.Click(x, y, button);
       break;
@@ -85,7 +86,8 @@ void PlayEvent(std::uint8_t op, TActionReader& in, TGameDriver& driver) {
       driver.Up(x, y, button);
       break;
     }
-    case 4: case 5: {
+    case 4:
+    case 5: {
       const int slot = in.Byte();
       const int dx = static_cast<std::int8_t>(in.Byte()), dy = static_cast<std::int8_t>(in.Byte());
       const auto [x, y] = driver.PlanetPoint(slot, dx, dy);
@@ -130,9 +132,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FontFamilyName();
   __lsan_enable();
   // A tiny valid background: a 1 x 1 picture of 24 bits.
-  const std::vector<std::uint8_t> bitmap = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
-                                            0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0,
-                                            0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x30, 0x20, 0};
+  const std::vector<std::uint8_t> bitmap = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40,   0,    0,    0, 1, 0,
+                                            0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,    0,    0,    0, 0, 0,
+                                            0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0x40, 0x30, 0x20, 0};
   const harness::TInsideFolder inside(harness::ProcessScratchFolder().Path());
   harness::WriteBytes("Bk.bmp", bitmap.data(), bitmap.size());
   return 0;

@@ -22,8 +22,8 @@
 namespace {
 
 constexpr int ClientSize = KelvaroClientWidth;  // the form's client area is square
-constexpr int ImageSize = Image1Bounds.Width;    // the background image's box
-constexpr TColor WindowColour = 0x00123456;    // where the picture does not reach
+constexpr int ImageSize = Image1Bounds.Width;   // the background image's box
+constexpr TColor WindowColour = 0x00123456;     // where the picture does not reach
 
 [[noreturn]] void Broken(const std::string& what) {
   std::fprintf(stderr, "picture fuzz: %s\n", what.c_str());
@@ -76,7 +76,8 @@ void CheckPainted(const TBitmap& client, const TBitmap& picture) {
   const int shownWidth = std::min(picture.Width(), ImageSize), shownHeight = std::min(picture.Height(), ImageSize);
   const auto expect = [&](int x, int y) {
     const TColor wanted = x < shownWidth && y < shownHeight ? picture.Pixel(x, y) : WindowColour;
-    if (client.Pixel(x, y) != wanted) Broken("client pixel " + std::to_string(x) + ", " + std::to_string(y) + " is wrong");
+    if (client.Pixel(x, y) != wanted)
+      Broken("client pixel " + std::to_string(x) + ", " + std::to_string(y) + " is wrong");
   };
   for (int x = 0; x < ClientSize; ++x) {
     expect(x, 0), expect(x, shownHeight - 1), expect(x, std::min(shownHeight, ClientSize - 1));

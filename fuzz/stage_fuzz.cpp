@@ -29,8 +29,13 @@ std::int32_t LittleEndian32(const std::uint8_t* p) {
 
 // A body as the file lays it out: six 32-bit fields, then the Attract byte.
 TBody BodyAt(const std::uint8_t* p) {
-  return TBody{LittleEndian32(p),      LittleEndian32(p + 4),  LittleEndian32(p + 8), LittleEndian32(p + 12),
-               LittleEndian32(p + 16), LittleEndian32(p + 20), p[24]};
+  return TBody{LittleEndian32(p),
+               LittleEndian32(p + 4),
+               LittleEndian32(p + 8),
+               LittleEndian32(p + 12),
+               LittleEndian32(p + 16),
+               LittleEndian32(p + 20),
+               p[24]};
 }
 
 // Values no reset or load writes, so a slot that should keep its value shows it.
@@ -57,7 +62,8 @@ void CheckFailedLoad(const TGameRecord& game, const TGameRecord& resetOnly, int 
 void CheckLoaded(const TGameRecord& game, const TGameRecord& resetOnly, const std::uint8_t* data) {
   const std::int32_t stored = LittleEndian32(data);
   const std::int32_t high = stored > PlanetSlots - 1 ? PlanetSlots - 1 : stored;
-  if (game.PlanetHigh != high) Broken("PlanetHigh " + std::to_string(game.PlanetHigh) + " from a file holding " + std::to_string(stored));
+  if (game.PlanetHigh != high)
+    Broken("PlanetHigh " + std::to_string(game.PlanetHigh) + " from a file holding " + std::to_string(stored));
   if (game.Goal != BodyAt(data + 564)) Broken("the goal is not the file's");
   if (game.Ball != resetOnly.Ball) Broken("a load changed the ball");
   for (int i = 0; i < PlanetSlots; ++i) {
@@ -101,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     code = error.ErrorCode;
   }
   if (game.PlanetHigh > PlanetSlots - 1) Broken("PlanetHigh above the last slot");
-  if (game.State != gsBomb || game.Countdown != 12 || game.StageIndex != 0) Broken("a reset changed more than the bodies");
+  if (game.State != gsBomb || game.Countdown != 12 || game.StageIndex != 0)
+    Broken("a reset changed more than the bodies");
   if (size < StageRecordSize) {
     CheckFailedLoad(game, resetOnly, code);
     return 0;

@@ -4,9 +4,7 @@
 
 namespace harness {
 
-THeadlessGame::THeadlessGame() : application_(std::make_unique<TApplication>(backend_)) {
-  application_->Initialize();
-}
+THeadlessGame::THeadlessGame() : application_(std::make_unique<TApplication>(backend_)) { application_->Initialize(); }
 
 THeadlessGame::~THeadlessGame() = default;
 

@@ -30,8 +30,8 @@ fs::path MakeFreshFolder(const std::string& prefix) {
 }  // namespace
 
 TScratchFolder::TScratchFolder(const std::string& prefix) : path_(MakeFreshFolder(prefix)) {
-  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
 }
 
 TScratchFolder::~TScratchFolder() {

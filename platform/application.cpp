@@ -75,9 +75,7 @@ bool TApplication::ProcessTurn() {
 
 void TApplication::HandleEvent(const TPlatformEvent& event) {
   switch (event.kind) {
-    case TPlatformEvent::Kind::Quit:
-      terminated_ = true;
-      break;
+    case TPlatformEvent::Kind::Quit: terminated_ = true; break;
     case TPlatformEvent::Kind::MouseDown:
     case TPlatformEvent::Kind::MouseUp:
       if (!mainForm_) break;
@@ -90,8 +88,7 @@ void TApplication::HandleEvent(const TPlatformEvent& event) {
     case TPlatformEvent::Kind::Expose:
       if (mainForm_) mainForm_->Repaint();  // the playfield shows the picture until the next frame
       break;
-    case TPlatformEvent::Kind::Other:
-      break;
+    case TPlatformEvent::Kind::Other: break;
   }
 }
 

@@ -166,8 +166,7 @@ void DrawStopIcon(TCanvas& canvas, const TRect& icon) {
 // The one button, with the two-pixel border of the button that has the focus.
 void DrawOkButton(TCanvas& canvas, const TRect& button) {
   FillBox(canvas, button, kFocusBlue, kButtonFace);
-  FillBox(canvas, {button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1}, kFocusBlue,
-          kButtonFace);
+  FillBox(canvas, {button.Left + 1, button.Top + 1, button.Right - 1, button.Bottom - 1}, kFocusBlue, kButtonFace);
   canvas.Brush.Color = kButtonFace;
   canvas.Font.Color = clBlack;
   const TSize label = canvas.TextExtent("OK");

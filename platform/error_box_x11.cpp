@@ -126,9 +126,8 @@ class TBoxWindow {
 void TBoxWindow::Paint() {
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (target == nullptr) return;
-  SDL_Surface* source =
-      SDL_CreateRGBSurfaceWithFormatFrom(picture_->Scanline(0), picture_->Width(), picture_->Height(), 32,
-                                         picture_->Width() * 4, SDL_PIXELFORMAT_XBGR8888);
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture_->Scanline(0), picture_->Width(), picture_->Height(),
+                                                           32, picture_->Width() * 4, SDL_PIXELFORMAT_XBGR8888);
   if (source == nullptr) return;
   SDL_BlitSurface(source, nullptr, target, nullptr);
   SDL_FreeSurface(source);
@@ -169,8 +168,7 @@ bool TBoxWindow::Dismisses(const SDL_Event& event) {
     case SDL_SYSWMEVENT:
       if (const std::optional<TBoxKeySet> down = KeysDownIn(*event.syswm.msg)) keys_.KeysDown(*down);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -17,7 +17,6 @@ std::string InOutErrorMessage(int code) {
 
 EInOutError::EInOutError(int code) : Exception(InOutErrorMessage(code)), ErrorCode(code) {}
 
-EFOpenError::EFOpenError(const std::string& fileName)
-    : Exception("ファイル " + fileName + " は開けません") {}
+EFOpenError::EFOpenError(const std::string& fileName) : Exception("ファイル " + fileName + " は開けません") {}
 
 EInvalidGraphic::EInvalidGraphic() : Exception("ビットマップイメージが不正です") {}

@@ -19,8 +19,11 @@ int InOutCode(int error) {
   switch (error) {
     case ENOENT: return 2;
     case ENAMETOOLONG: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EROFS: return 5;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 5;
     case EIO: return 30;
     default: return error;
   }

@@ -54,9 +54,9 @@ bool FileExists(const std::string& fileName) {
 // handle itself.
 TFileReader::TFileReader(const std::string& fileName) {
   if (!SystemCanName(fileName)) throw EInOutError(fileName.empty() ? 2 : kInvalidName);
-  const HANDLE file = CreateFileW(WideText(fileName).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file =
+      CreateFileW(WideText(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) RaiseLastError();
   BY_HANDLE_FILE_INFORMATION information{};
   const DWORD type = GetFileType(file);

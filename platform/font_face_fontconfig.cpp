@@ -100,11 +100,12 @@ void AppendOtherFaces(std::vector<TFaceSource>& faces) {
   const PatternPtr pattern = QueryPattern("sans-serif", true);
   if (!pattern) return;
   FcResult result = FcResultNoMatch;
-  const std::unique_ptr<FcFontSet, FontSet> fonts(
-      FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+  const std::unique_ptr<FcFontSet, FontSet> fonts(FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
   if (!fonts) return;
-  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, true); }, true, faces);
-  AppendFaces(*fonts, [](const FcPattern* font) { return SuitsJapanese(font, false); }, true, faces);
+  AppendFaces(
+      *fonts, [](const FcPattern* font) { return SuitsJapanese(font, true); }, true, faces);
+  AppendFaces(
+      *fonts, [](const FcPattern* font) { return SuitsJapanese(font, false); }, true, faces);
   AppendFaces(*fonts, IsScalable, false, faces);
 }
 

@@ -18,8 +18,8 @@ void TForm::BuildWindow(TBackend& backend) {
   backend.AdoptClientArea(client_);
   for (TControl* control : controls_) {
     if (auto* paintBox = dynamic_cast<TPaintBox*>(control)) {
-      paintBox->canvas_ = std::make_unique<TCanvas>(client_, paintBox->Left, paintBox->Top,
-                                                    paintBox->Width, paintBox->Height);
+      paintBox->canvas_ =
+          std::make_unique<TCanvas>(client_, paintBox->Left, paintBox->Top, paintBox->Width, paintBox->Height);
     }
   }
 }
@@ -54,7 +54,6 @@ void TForm::HandleMouse(const TPlatformEvent& event) {
   if (target == nullptr) return;
   if (event.button == TMouseButton::mbLeft) captured_ = target;
   if (target->OnMouseDown) {
-    target->OnMouseDown(target, event.button, TShiftState{}, event.x - target->Left,
-                        event.y - target->Top);
+    target->OnMouseDown(target, event.button, TShiftState{}, event.x - target->Left, event.y - target->Top);
   }
 }

@@ -67,8 +67,7 @@ typedef TColor TColor8 __attribute__((vector_size(32)));
 // Eight pixels a step where the processor has AVX2: the frame's copy then
 // costs about a third less (measured on 400 rows of 400 pixels). Returns the
 // pixels it left, fewer than eight.
-__attribute__((target("avx2"))) std::size_t CopySwappingRedBlueWide(TColor* to, const TColor* from,
-                                                                     std::size_t count) {
+__attribute__((target("avx2"))) std::size_t CopySwappingRedBlueWide(TColor* to, const TColor* from, std::size_t count) {
   std::size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     TColor8 eight;
@@ -143,8 +142,8 @@ struct TVisibleArea {
 
   // Marks a box of canvas pixels, already inside the clip box, as changed.
   void MarkDirty(const TRect& canvasBox) const {
-    bitmap.MarkDirty({canvasBox.Left + originX, canvasBox.Top + originY,
-                      canvasBox.Right + originX, canvasBox.Bottom + originY});
+    bitmap.MarkDirty(
+        {canvasBox.Left + originX, canvasBox.Top + originY, canvasBox.Right + originX, canvasBox.Bottom + originY});
   }
 };
 
@@ -227,9 +226,7 @@ TRect TRegion::Bounds() const {
   return bounds;
 }
 
-void TRegion::Remove(int index) {
-  boxes_[index] = boxes_[--count_];
-}
+void TRegion::Remove(int index) { boxes_[index] = boxes_[--count_]; }
 
 // The new box takes in every box it touches, and, while the region is full,
 // the one whose union with it adds the least area; what it took in may make
@@ -284,8 +281,8 @@ __attribute__((noinline)) void FillWholeRectangle(TColor* first, std::size_t str
 
 // The same for a rectangle at most 16 pixels wide, such as the crash
 // screen's 10-pixel bars: every row is a few stores, kept inline.
-inline __attribute__((always_inline)) void FillNarrowRectangle(TColor* first, std::size_t stride, std::size_t w, std::size_t h, TColor pen,
-                                TColor brush) {
+inline __attribute__((always_inline)) void FillNarrowRectangle(TColor* first, std::size_t stride, std::size_t w,
+                                                               std::size_t h, TColor pen, TColor brush) {
   if (h <= 4 && w >= 2) {
     // At most four rows (the crash screen's bars, of random height): rows 1
     // and 2 are written as middle rows, or, where the box has fewer rows, as
@@ -293,7 +290,8 @@ inline __attribute__((always_inline)) void FillNarrowRectangle(TColor* first, st
     // then put right. No branch depends on the height, which a processor
     // would mispredict more often than not.
     const std::size_t last = h - 1;
-    for (TColor* middle : {first + std::min<std::size_t>(1, last) * stride, first + std::min<std::size_t>(2, last) * stride}) {
+    for (TColor* middle :
+         {first + std::min<std::size_t>(1, last) * stride, first + std::min<std::size_t>(2, last) * stride}) {
       middle[0] = pen;
       FillShortRun(middle + 1, w - 2, brush);
       middle[w - 1] = pen;
@@ -471,8 +469,8 @@ void DrawEllipseRow(const TVisibleArea& area, std::int64_t y, const TRowSpan& ab
 // A normalised ellipse on an area. Works out only the rows that show, plus
 // the one above and below each for the outline, so the cost follows the
 // visible part, not the box.
-void EllipseOn(const TVisibleArea& area, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-               TColor pen, TColor brush) {
+void EllipseOn(const TVisibleArea& area, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2, TColor pen,
+               TColor brush) {
   const TRect& clip = area.clip;
   if (MissesClip(clip, x1, y1, x2, y2)) return;
   const TEllipseRows ellipse(x1, y1, x2, y2);
@@ -610,7 +608,8 @@ bool SameDrawing(const TDrawingList& a, const TDrawing& x, const TDrawingList& b
 
 // Every pixel a drawing can touch lies in this box.
 TRect DrawingBox(const TDrawingList& list, const TDrawing& drawing) {
-  if (drawing.kind == TDrawingKind::Text) return TextCellBox(drawing.x1, drawing.y1, drawing.size, list.TextOf(drawing));
+  if (drawing.kind == TDrawingKind::Text)
+    return TextCellBox(drawing.x1, drawing.y1, drawing.size, list.TextOf(drawing));
   return {drawing.x1, drawing.y1, drawing.x2, drawing.y2};
 }
 
@@ -624,8 +623,8 @@ inline void DrawKeptRectangle(const TVisibleArea& area, TColor* pixels, std::siz
     FillCutRectangle(area, d.x1, d.y1, d.x2, d.y2, pen, brush);
     return;
   }
-  TColor* first = pixels + static_cast<std::size_t>(d.y1 + area.originY) * stride +
-                  static_cast<std::size_t>(d.x1 + area.originX);
+  TColor* first =
+      pixels + static_cast<std::size_t>(d.y1 + area.originY) * stride + static_cast<std::size_t>(d.x1 + area.originX);
   const auto w = static_cast<std::size_t>(d.x2 - d.x1), h = static_cast<std::size_t>(d.y2 - d.y1);
   if (w <= 16) {
     FillNarrowRectangle(first, stride, w, h, pen, brush);
@@ -847,7 +846,8 @@ void TCanvas::RectangleTheLongWay(std::int64_t x1, std::int64_t y1, std::int64_t
     const std::int64_t left = -1, top = -1, right = std::int64_t{target_->Width()} + 1,
                        bottom = std::int64_t{target_->Height()} + 1;
     list->Add(TDrawingKind::Rectangle, static_cast<std::int32_t>(std::clamp(x1, left, right)),
-              static_cast<std::int32_t>(std::clamp(y1, top, bottom)), static_cast<std::int32_t>(std::clamp(x2, left, right)),
+              static_cast<std::int32_t>(std::clamp(y1, top, bottom)),
+              static_cast<std::int32_t>(std::clamp(x2, left, right)),
               static_cast<std::int32_t>(std::clamp(y2, top, bottom)), Pen.Color, Brush.Color);
     return;
   }

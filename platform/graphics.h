@@ -214,8 +214,8 @@ class TBitmap {
   TPixelOrder order_ = TPixelOrder::BGR;
   mutable TDrawingList* keeping_ = nullptr;  // the kept list that is the picture, if any
   std::unique_ptr<TKept> kept_;
-  std::uint64_t id_;                    // this bitmap among all, for what was drawn where
-  mutable std::uint64_t version_ = 0;   // counts changes of the pixels
+  std::uint64_t id_;                   // this bitmap among all, for what was drawn where
+  mutable std::uint64_t version_ = 0;  // counts changes of the pixels
   TCanvas canvas_;
   mutable TRegion dirty_;  // mutable, as realising marks it
 };

@@ -12,9 +12,7 @@ void THeadlessBackend::PushRelease(int clientX, int clientY, TMouseButton button
 
 void THeadlessBackend::PushQuit() { events.push_back({TPlatformEvent::Kind::Quit}); }
 
-void THeadlessBackend::CreateGameWindow(const TWindowDescription& description) {
-  window = description;
-}
+void THeadlessBackend::CreateGameWindow(const TWindowDescription& description) { window = description; }
 
 TSize THeadlessBackend::OuterSize() { return outerSize; }
 

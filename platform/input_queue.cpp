@@ -4,9 +4,7 @@
 
 void TInputQueue::Push(const TPlatformEvent& event) {
   switch (event.kind) {
-    case TPlatformEvent::Kind::Quit:
-      quit_ = true;
-      break;
+    case TPlatformEvent::Kind::Quit: quit_ = true; break;
     case TPlatformEvent::Kind::Expose:
       // One repaint shows the whole picture, however many were asked for.
       if (exposeWaiting_) break;
@@ -14,11 +12,8 @@ void TInputQueue::Push(const TPlatformEvent& event) {
       waiting_.push_back(event);
       break;
     case TPlatformEvent::Kind::MouseDown:
-    case TPlatformEvent::Kind::MouseUp:
-      PushButton(event);
-      break;
-    case TPlatformEvent::Kind::Other:
-      break;
+    case TPlatformEvent::Kind::MouseUp: PushButton(event); break;
+    case TPlatformEvent::Kind::Other: break;
   }
 }
 
@@ -52,18 +47,13 @@ bool TInputQueue::Pop(TPlatformEvent& event) {
   event = waiting_.front();
   waiting_.pop_front();
   switch (event.kind) {
-    case TPlatformEvent::Kind::Expose:
-      exposeWaiting_ = false;
-      break;
+    case TPlatformEvent::Kind::Expose: exposeWaiting_ = false; break;
     case TPlatformEvent::Kind::MouseDown:
       --pressesWaiting_;
       downForGame_[Index(event.button)] = true;
       break;
-    case TPlatformEvent::Kind::MouseUp:
-      downForGame_[Index(event.button)] = false;
-      break;
-    default:
-      break;
+    case TPlatformEvent::Kind::MouseUp: downForGame_[Index(event.button)] = false; break;
+    default: break;
   }
   return true;
 }

@@ -4,10 +4,9 @@
 // Every header field is checked against the file's real size before a
 // single pixel is allocated, so a damaged or hostile file gives
 // EInvalidGraphic, never a crash or a huge allocation. A picture shown by an
-// image keeps only what the image can show; only those rows are read. Supported: the 12-byte core header and the 40, 108 and
-// 124-byte info headers; 1, 4 and 8 bits with a palette, 16 and 32 bits
-// plain or with colour masks, 24 bits; bottom-up and top-down rows. Run-length
-// compressed files are refused as invalid.
+// image keeps only what the image can show; only those rows are read. Supported: the 12-byte core header and the 40,
+// 108 and 124-byte info headers; 1, 4 and 8 bits with a palette, 16 and 32 bits plain or with colour masks, 24 bits;
+// bottom-up and top-down rows. Run-length compressed files are refused as invalid.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -94,9 +93,7 @@ std::uint32_t Read16(const TBytes& bytes, std::uint64_t offset) {
   return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-std::uint32_t Read32(const TBytes& bytes, std::uint64_t at) {
-  return Read16(bytes, at) | Read16(bytes, at + 2) << 16;
-}
+std::uint32_t Read32(const TBytes& bytes, std::uint64_t at) { return Read16(bytes, at) | Read16(bytes, at + 2) << 16; }
 
 // One colour channel of 16 and 32-bit pixels: where its bits lie.
 struct TChannel {
@@ -110,7 +107,7 @@ struct TLayout {
   bool topDown = false;
   int bitCount = 0;
   std::uint64_t pixelOffset = 0, stride = 0;
-  std::vector<TColor> palette;  // for 1, 4 and 8 bits
+  std::vector<TColor> palette;         // for 1, 4 and 8 bits
   std::array<TChannel, 3> channels{};  // red, green, blue, for 16 and 32 bits
 };
 
@@ -182,7 +179,8 @@ void ReadPalette(const TBytes& bytes, const THeaderFields& fields, std::uint64_t
   layout.palette.resize(static_cast<std::size_t>(entries));
   for (std::uint64_t i = 0; i < entries; ++i) {
     const auto entry = static_cast<std::size_t>(at + i * entryBytes);
-    layout.palette[static_cast<std::size_t>(i)] = TColor{bytes[entry + 2]} | TColor{bytes[entry + 1]} << 8 | TColor{bytes[entry]} << 16;
+    layout.palette[static_cast<std::size_t>(i)] =
+        TColor{bytes[entry + 2]} | TColor{bytes[entry + 1]} << 8 | TColor{bytes[entry]} << 16;
   }
 }
 
@@ -204,9 +202,9 @@ TChannel MakeChannel(std::uint32_t mask, int bitCount) {
 // top byte unused. The masks follow the 40-byte header, or lie inside the
 // larger ones at the same place.
 void ReadChannels(const TBytes& bytes, const THeaderFields& fields, TLayout& layout) {
-  std::array<std::uint32_t, 3> masks =
-      fields.bitCount == 16 ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
-                            : std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+  std::array<std::uint32_t, 3> masks = fields.bitCount == 16
+                                           ? std::array<std::uint32_t, 3>{0x7C00, 0x03E0, 0x001F}
+                                           : std::array<std::uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF};
   if (fields.compression == kBitFields) {
     const std::uint64_t at = kFileHeaderBytes + 40;
     if (at + 12 > bytes.size()) throw EInvalidGraphic();

@@ -17,8 +17,8 @@
 #include "platform/error_box_window.h"
 #include "platform/errors.h"
 #include "platform/sdl_input.h"
-#include "platform/sdl_system.h"
 #include "platform/sdl_present.h"
+#include "platform/sdl_system.h"
 #include "platform/text.h"
 #include "platform/window_hints.h"
 
@@ -107,8 +107,7 @@ void TSdlBackend::CreateGameWindow(const TWindowDescription& description) {
   // sizes, and the hints below take maximise away too. Under a window
   // manager the position is that of the frame's top-left corner.
   impl_->window = SDL_CreateWindow(description.caption.c_str(), description.left, description.top,
-                                   description.clientWidth, description.clientHeight,
-                                   SDL_WINDOW_HIDDEN);
+                                   description.clientWidth, description.clientHeight, SDL_WINDOW_HIDDEN);
   if (impl_->window == nullptr) throw Exception(SDL_GetError());
   PlaceOuterCorner(impl_->window, description.left, description.top);
   impl_->shown = false;

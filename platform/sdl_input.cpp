@@ -29,14 +29,10 @@ constexpr int kWaitTickMilliseconds = 20;
 
 std::optional<TMouseButton> GameButton(Uint8 sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-      return TMouseButton::mbLeft;
-    case SDL_BUTTON_RIGHT:
-      return TMouseButton::mbRight;
-    case SDL_BUTTON_MIDDLE:
-      return TMouseButton::mbMiddle;
-    default:
-      return std::nullopt;  // side buttons reach nothing
+    case SDL_BUTTON_LEFT: return TMouseButton::mbLeft;
+    case SDL_BUTTON_RIGHT: return TMouseButton::mbRight;
+    case SDL_BUTTON_MIDDLE: return TMouseButton::mbMiddle;
+    default: return std::nullopt;  // side buttons reach nothing
   }
 }
 
@@ -46,9 +42,7 @@ std::optional<TMouseButton> GameButton(Uint8 sdlButton) {
 TPlatformEvent TranslateEvent(const SDL_Event& sdlEvent) {
   TPlatformEvent event;  // Kind::Other unless one of the cases below
   switch (sdlEvent.type) {
-    case SDL_QUIT:
-      event.kind = TPlatformEvent::Kind::Quit;
-      break;
+    case SDL_QUIT: event.kind = TPlatformEvent::Kind::Quit; break;
     case SDL_WINDOWEVENT:
       if (sdlEvent.window.event == SDL_WINDOWEVENT_CLOSE) {
         event.kind = TPlatformEvent::Kind::Quit;
@@ -59,15 +53,14 @@ TPlatformEvent TranslateEvent(const SDL_Event& sdlEvent) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (const std::optional<TMouseButton> button = GameButton(sdlEvent.button.button)) {
-        event.kind = sdlEvent.type == SDL_MOUSEBUTTONDOWN ? TPlatformEvent::Kind::MouseDown
-                                                          : TPlatformEvent::Kind::MouseUp;
+        event.kind =
+            sdlEvent.type == SDL_MOUSEBUTTONDOWN ? TPlatformEvent::Kind::MouseDown : TPlatformEvent::Kind::MouseUp;
         event.button = *button;
         event.x = sdlEvent.button.x;
         event.y = sdlEvent.button.y;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return event;
 }
@@ -76,31 +69,21 @@ TPlatformEvent TranslateEvent(const SDL_Event& sdlEvent) {
 // request, a changed keymap).
 Uint32 EventWindow(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_WINDOWEVENT:
-      return event.window.windowID;
+    case SDL_WINDOWEVENT: return event.window.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      return event.key.windowID;
-    case SDL_TEXTEDITING:
-      return event.edit.windowID;
-    case SDL_TEXTINPUT:
-      return event.text.windowID;
-    case SDL_MOUSEMOTION:
-      return event.motion.windowID;
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTEDITING: return event.edit.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return event.button.windowID;
-    case SDL_MOUSEWHEEL:
-      return event.wheel.windowID;
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
     case SDL_DROPBEGIN:
-    case SDL_DROPCOMPLETE:
-      return event.drop.windowID;
-    case SDL_USEREVENT:
-      return event.user.windowID;
-    default:
-      return 0;
+    case SDL_DROPCOMPLETE: return event.drop.windowID;
+    case SDL_USEREVENT: return event.user.windowID;
+    default: return 0;
   }
 }
 
@@ -226,8 +209,6 @@ void TSdlInput::EndBox() {
   queue_.DropPressesAfterBox(x, y);
 }
 
-bool TSdlInput::TakeUncoveredUnderBox() {
-  return std::exchange(uncoveredUnderBox_, false);
-}
+bool TSdlInput::TakeUncoveredUnderBox() { return std::exchange(uncoveredUnderBox_, false); }
 
 bool TSdlInput::QuitRequested() const { return quitSignalled != 0 || queue_.QuitRequested(); }

@@ -10,8 +10,7 @@ std::optional<std::uint64_t> SystemWindowOf(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-      info.subsystem == SDL_SYSWM_X11) {
+  if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     return std::uint64_t{info.info.x11.window};
   }
 #else
@@ -52,7 +51,7 @@ std::optional<TSystemButton> SystemButtonOf(const SDL_SysWMmsg& message, std::ui
   if (event.type != ButtonPress && event.type != ButtonRelease) return std::nullopt;
   if (event.xbutton.window != window) return std::nullopt;
   return TSystemButton{event.type == ButtonPress, static_cast<int>(event.xbutton.button), event.xbutton.x,
-                    event.xbutton.y};
+                       event.xbutton.y};
 #else
   (void)message;
   (void)window;

@@ -173,8 +173,8 @@ bool TSdlPresenter::AttachTo(TBitmap& client) {
   surfaceView.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(),
                                 surface->pitch / 4, order);
   surfaceView.Canvas().Draw(0, 0, client);
-  client.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(),
-                           surface->pitch / 4, order);
+  client.UseExternalPixels(static_cast<TColor*>(surface->pixels), client.Width(), client.Height(), surface->pitch / 4,
+                           order);
   attachedPixels_ = surface->pixels;
   return true;
 }
@@ -223,16 +223,16 @@ bool TSdlPresenter::CopyToSurface(const TBitmap& client, std::span<const TRect> 
   SDL_Rect shown[kMostRects];
   int count = 0;
   for (const TRect& box : boxes.first(std::min<std::size_t>(boxes.size(), kMostRects))) {
-    const SDL_Rect from = ClipBox(box, std::min(client.Width(), surface->w / scale_),
-                                  std::min(client.Height(), surface->h / scale_));
+    const SDL_Rect from =
+        ClipBox(box, std::min(client.Width(), surface->w / scale_), std::min(client.Height(), surface->h / scale_));
     if (from.w <= 0 || from.h <= 0) continue;
     SDL_Rect to{from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_};
     if (ownLoop) {
       for (int y = from.y; y < from.y + from.h; ++y) CopyRowScaled(client, from, y, scale_, order, *surface);
     } else {
-      SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(), 32, client.Stride() * 4,
-          SDL_PIXELFORMAT_XBGR8888);
+      SDL_Surface* source =
+          SDL_CreateRGBSurfaceWithFormatFrom(const_cast<TColor*>(client.Scanline(0)), client.Width(), client.Height(),
+                                             32, client.Stride() * 4, SDL_PIXELFORMAT_XBGR8888);
       if (source == nullptr) return false;
       SDL_Rect part = from;
       to = from;

@@ -65,6 +65,6 @@ class TSdlPresenter {
 
   SDL_Window* window_ = nullptr;
   int scale_ = 1;
-  TBitmap* adopted_ = nullptr;      // the client area, when it is a view of the surface
+  TBitmap* adopted_ = nullptr;            // the client area, when it is a view of the surface
   const void* attachedPixels_ = nullptr;  // the surface memory it views
 };

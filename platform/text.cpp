@@ -293,9 +293,7 @@ void FontEngine::ReportFace() const {
                  "Japanese characters as its missing-glyph shape. %s\n",
                  family_.c_str(), kGameFaceAdvice);
   } else {
-    std::fprintf(stderr,
-                 "Kelvaro: no font is installed; the texts show as their empty boxes. %s\n",
-                 kGameFaceAdvice);
+    std::fprintf(stderr, "Kelvaro: no font is installed; the texts show as their empty boxes. %s\n", kGameFaceAdvice);
   }
 }
 
@@ -355,8 +353,7 @@ GlyphImage FontEngine::Rasterise(char32_t codepoint) {
   if (!face_) return image;
   const FT_Face face = face_.get();
   const FT_UInt index = FT_Get_Char_Index(face, codepoint);
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 &&
-      (index == 0 || FT_Load_Glyph(face, 0, FT_LOAD_RENDER) != 0)) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0 && (index == 0 || FT_Load_Glyph(face, 0, FT_LOAD_RENDER) != 0)) {
     return image;
   }
   ++glyphsRasterised;
@@ -418,8 +415,8 @@ void FillBox(TBitmap& target, const TRect& box, TColor color) {
 
 // Blends one glyph whose image has its top-left corner at (x, y) in bitmap
 // pixels, cut to `box` (the visible part of the cell).
-void BlendGlyph(TBitmap& target, const GlyphImage& glyph, std::int64_t x, std::int64_t y,
-                const TRect& box, TColor color) {
+void BlendGlyph(TBitmap& target, const GlyphImage& glyph, std::int64_t x, std::int64_t y, const TRect& box,
+                TColor color) {
   const TRect part = Intersect(TRect{x, y, x + glyph.width, y + glyph.rows}, box);
   if (part.Empty()) return;
   const auto count = static_cast<std::size_t>(part.Right - part.Left);
@@ -433,8 +430,8 @@ void BlendGlyph(TBitmap& target, const GlyphImage& glyph, std::int64_t x, std::i
 
 // Draws the glyphs of the text along the baseline, the pen starting at the
 // cell's left edge, each glyph cut to the visible part of the cell.
-void DrawGlyphs(FontEngine& engine, int em, std::string_view utf8, TBitmap& target,
-                const TRect& cell, std::int64_t baseline, const TRect& visible, TColor color) {
+void DrawGlyphs(FontEngine& engine, int em, std::string_view utf8, TBitmap& target, const TRect& cell,
+                std::int64_t baseline, const TRect& visible, TColor color) {
   std::int64_t pen = cell.Left;
   for (std::size_t pos = 0; pos < utf8.size();) {
     const GlyphImage& glyph = engine.Glyph(em, NextCodepoint(utf8, pos));
@@ -512,7 +509,8 @@ class TCellCache {
 void CopyCell(TBitmap& target, const TCellCache::TCell& kept, const TRect& cell, const TRect& visible) {
   const auto count = static_cast<std::size_t>(visible.Right - visible.Left);
   for (std::int64_t y = visible.Top; y < visible.Bottom; ++y) {
-    const TColor* from = kept.pixels.data() + static_cast<std::size_t>(y - cell.Top) * static_cast<std::size_t>(kept.width) +
+    const TColor* from = kept.pixels.data() +
+                         static_cast<std::size_t>(y - cell.Top) * static_cast<std::size_t>(kept.width) +
                          static_cast<std::size_t>(visible.Left - cell.Left);
     std::copy_n(from, count, target.Scanline(static_cast<int>(y)) + visible.Left);
   }

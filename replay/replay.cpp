@@ -107,8 +107,8 @@ std::string FormatReplay(const TReplay& replay) {
   out << "data " << replay.dataDir.string() << "\n";
   const char* buttons[] = {"", " right", " middle"};
   for (const TReplayPress& press : replay.presses) {
-    out << "press " << press.frame << ' ' << press.x << ' ' << press.y
-        << buttons[static_cast<int>(press.button)] << "\n";
+    out << "press " << press.frame << ' ' << press.x << ' ' << press.y << buttons[static_cast<int>(press.button)]
+        << "\n";
   }
   out << "frames " << replay.frames << "\n";
   if (replay.expectState) out << "expect state " << StateName(*replay.expectState) << "\n";

@@ -63,10 +63,10 @@ class TReplayWatcher {
 };
 
 struct TReplayOptions {
-  std::uint64_t seed = 1;                 // the crash screen's generator
-  std::optional<TSize> outerSize;         // the window's outer size, if not the headless default
+  std::uint64_t seed = 1;          // the crash screen's generator
+  std::optional<TSize> outerSize;  // the window's outer size, if not the headless default
   TReplayWatcher* watcher = nullptr;
-  bool drawErrorBoxes = false;            // keep each error box's picture in the backend
+  bool drawErrorBoxes = false;  // keep each error box's picture in the backend
 };
 
 // Starts the game in the replay's data folder, shows its window as the real

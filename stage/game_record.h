@@ -16,8 +16,8 @@ struct TBody {
   std::int32_t DX = 0;  // the ball's displacement gathered during one pull step
   std::int32_t DY = 0;
   std::int32_t Radius = 0;
-  std::int32_t Spare = 0;     // carried in stage files, never read
-  std::uint8_t Attract = 0;   // planets: 0 repels, any other value attracts
+  std::int32_t Spare = 0;    // carried in stage files, never read
+  std::uint8_t Attract = 0;  // planets: 0 repels, any other value attracts
   friend bool operator==(const TBody&, const TBody&) = default;
 };
 
@@ -29,15 +29,14 @@ constexpr std::int32_t gsBomb = 3;
 constexpr std::int32_t gsComplete = 4;
 constexpr std::int32_t gsAllClear = 5;
 
-constexpr int PlanetSlots = 20;     // a stage has at most 20 planets
+constexpr int PlanetSlots = 20;      // a stage has at most 20 planets
 constexpr int CountdownFrames = 30;  // frames of "Ready?" before the ball moves
 
 // The file of each stage, in playing order, and the empty entry after the
 // last: the one list of the game's stage files. The stage tool prints it
 // (kelvaro-stage names) for the scripts, the tests and the page.
-inline constexpr std::array StageFileNames = {
-    "St2.txt", "St3.txt",  "St4.txt",  "St5.txt",  "St6.txt",  "St7.txt",
-    "St8.txt", "St13.txt", "St12.txt", "St10.txt", "St11.txt", ""};
+inline constexpr std::array StageFileNames = {"St2.txt", "St3.txt",  "St4.txt",  "St5.txt",  "St6.txt",  "St7.txt",
+                                              "St8.txt", "St13.txt", "St12.txt", "St10.txt", "St11.txt", ""};
 constexpr int StageSlots = static_cast<int>(StageFileNames.size());
 constexpr int LastStageIndex = StageSlots - 2;  // the last stage with a file
 static_assert(LastStageIndex >= 0 && StageFileNames.back()[0] == '\0',

@@ -12,8 +12,8 @@ void FillStageFiles(TGameRecord& game) {
 namespace {
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
-  const std::uint32_t value = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                              std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  const std::uint32_t value =
+      std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
   return static_cast<std::int32_t>(value);
 }
 
@@ -23,8 +23,8 @@ void WriteInt32(std::uint8_t* p, std::int32_t value) {
 }
 
 TBody DecodeBody(const std::uint8_t* p) {
-  return TBody{ReadInt32(p),      ReadInt32(p + 4),  ReadInt32(p + 8), ReadInt32(p + 12),
-               ReadInt32(p + 16), ReadInt32(p + 20), p[24]};
+  return TBody{
+      ReadInt32(p), ReadInt32(p + 4), ReadInt32(p + 8), ReadInt32(p + 12), ReadInt32(p + 16), ReadInt32(p + 20), p[24]};
 }
 
 void EncodeBody(std::uint8_t* p, const TBody& body) {

@@ -16,9 +16,9 @@ TEST(ErrorBoxText, AppendsAFullStopAfterCharactersThatSortAfterIt) {
       {"", ""},
       {"abc", "abc."},
       {"ends with a stop.", "ends with a stop."},
-      {"dash-", "dash-"},          // '-' sorts before '.'
+      {"dash-", "dash-"},  // '-' sorts before '.'
       {"comma,", "comma,"},
-      {"slash/", "slash/."},       // '/' sorts after '.'
+      {"slash/", "slash/."},                   // '/' sorts after '.'
       {"I/O エラー (32)", "I/O エラー (32)"},  // ')' sorts before '.'
       {"ファイル Bk.bmp は開けません", "ファイル Bk.bmp は開けません."},
       {"ビットマップイメージが不正です", "ビットマップイメージが不正です."},
@@ -179,22 +179,21 @@ TEST_F(ApplicationTest, PressesOfEveryButtonReachThePaintBoxInItsCoordinates) {
   backend.PushRelease(25, 25, B::mbLeft);
   backend.PushPress(424, 424, B::mbRight);
   backend.PushPress(200, 30, B::mbMiddle);
-  backend.PushPress(24, 100, B::mbLeft);   // the band: reaches nothing
+  backend.PushPress(24, 100, B::mbLeft);  // the band: reaches nothing
   backend.PushPress(425, 100, B::mbRight);
   backend.PushPress(100, 449, B::mbMiddle);
   while (!backend.events.empty()) application.ProcessTurn();
-  const std::vector<RecordingForm::Press> expected = {
-      {B::mbLeft, 0, 0}, {B::mbRight, 399, 399}, {B::mbMiddle, 175, 5}};
+  const std::vector<RecordingForm::Press> expected = {{B::mbLeft, 0, 0}, {B::mbRight, 399, 399}, {B::mbMiddle, 175, 5}};
   EXPECT_EQ(form->presses, expected);
 }
 
 TEST_F(ApplicationTest, LeftButtonHeldOnThePaintBoxKeepsThePointer) {
   using B = TMouseButton;
   backend.PushPress(100, 100, B::mbLeft);
-  backend.PushPress(-50, 600, B::mbRight);   // outside the window, while held
-  backend.PushPress(10, 10, B::mbMiddle);    // over the band, while held
+  backend.PushPress(-50, 600, B::mbRight);  // outside the window, while held
+  backend.PushPress(10, 10, B::mbMiddle);   // over the band, while held
   backend.PushRelease(-50, 600, B::mbLeft);
-  backend.PushPress(10, 10, B::mbRight);     // released: the band again reaches nothing
+  backend.PushPress(10, 10, B::mbRight);  // released: the band again reaches nothing
   while (!backend.events.empty()) application.ProcessTurn();
   const std::vector<RecordingForm::Press> expected = {
       {B::mbLeft, 75, 75}, {B::mbRight, -75, 575}, {B::mbMiddle, -15, -15}};

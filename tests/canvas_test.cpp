@@ -192,11 +192,14 @@ TEST(CanvasRectangle, SmallBoxesAsPictures) {
   TBitmap bitmap(6, 5);
   const TView own = kViews[0];
   TRect dirty;
-  EXPECT_EQ(Joined(DrawThrough(bitmap, own, [](TCanvas& c) { c.Rectangle(1, 1, 5, 4); }, dirty)),
+  EXPECT_EQ(Joined(DrawThrough(
+                bitmap, own, [](TCanvas& c) { c.Rectangle(1, 1, 5, 4); }, dirty)),
             Joined({"......", ".PPPP.", ".PbbP.", ".PPPP.", "......"}));
-  EXPECT_EQ(Joined(DrawThrough(bitmap, own, [](TCanvas& c) { c.Rectangle(5, 4, 1, 1); }, dirty)),
+  EXPECT_EQ(Joined(DrawThrough(
+                bitmap, own, [](TCanvas& c) { c.Rectangle(5, 4, 1, 1); }, dirty)),
             Joined({"......", ".PPPP.", ".PbbP.", ".PPPP.", "......"}));
-  EXPECT_EQ(Joined(DrawThrough(bitmap, own, [](TCanvas& c) { c.Rectangle(-1, -1, 3, 2); }, dirty)),
+  EXPECT_EQ(Joined(DrawThrough(
+                bitmap, own, [](TCanvas& c) { c.Rectangle(-1, -1, 3, 2); }, dirty)),
             Joined({"bbP...", "PPP...", "......", "......", "......"}));
 }
 
@@ -220,7 +223,8 @@ TEST(CanvasRectangle, ClearingWithTheBitmapsSizeCoversEveryPixel) {
 TRowPicture DrawEllipseAlone(TBox box, int width, int height) {
   TBitmap bitmap(width, height);
   TRect dirty;
-  return DrawThrough(bitmap, kViews[0], [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
+  return DrawThrough(
+      bitmap, kViews[0], [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
 }
 
 TEST(CanvasEllipse, SmallBoxesAsPictures) {
@@ -253,8 +257,8 @@ TEST(CanvasEllipse, ZeroSizeDrawsNothing) {
   for (const TBox box : {TBox{5, 5, 5, 5}, TBox{3, 5, 3, 9}, TBox{3, 5, 9, 5}}) {
     TBitmap bitmap(12, 12);
     TRect dirty;
-    const TRowPicture picture =
-        DrawThrough(bitmap, kViews[0], [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
+    const TRowPicture picture = DrawThrough(
+        bitmap, kViews[0], [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
     EXPECT_EQ(Joined(picture), Joined(TRowPicture(12, std::string(12, '.'))));
     EXPECT_TRUE(dirty.Empty());
   }
@@ -341,10 +345,9 @@ void ExpectClosedThinOutline(const TShape& s) {
 }
 
 TEST(CanvasEllipse, ShapePropertiesForManyBoxes) {
-  const TSize sizes[] = {{1, 1},   {2, 2},   {3, 3},   {1, 5},  {5, 1},  {2, 3},   {3, 2},  {10, 10},
-                         {11, 11}, {40, 40}, {41, 41}, {7, 4},  {4, 7},  {37, 23}, {23, 37}, {100, 2},
-                         {2, 100}, {100, 3}, {3, 100}, {60, 61}, {99, 1}, {1, 99},  {64, 9},
-                         {4, 60},  {60, 4},  {6, 90}};
+  const TSize sizes[] = {{1, 1},   {2, 2},   {3, 3},  {1, 5},  {5, 1},   {2, 3},   {3, 2},   {10, 10}, {11, 11},
+                         {40, 40}, {41, 41}, {7, 4},  {4, 7},  {37, 23}, {23, 37}, {100, 2}, {2, 100}, {100, 3},
+                         {3, 100}, {60, 61}, {99, 1}, {1, 99}, {64, 9},  {4, 60},  {60, 4},  {6, 90}};
   for (const TSize size : sizes) {
     SCOPED_TRACE(std::to_string(size.cx) + " x " + std::to_string(size.cy));
     const TShape shape = DrawShape(size.cx, size.cy);
@@ -382,8 +385,8 @@ TEST(CanvasEllipse, ClippedEllipsesAreCutsOfTheWholeOne) {
         }
       }
       TRect dirty;
-      const TRowPicture actual =
-          DrawThrough(bitmap, view, [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
+      const TRowPicture actual = DrawThrough(
+          bitmap, view, [&](TCanvas& c) { c.Ellipse(box.x1, box.y1, box.x2, box.y2); }, dirty);
       EXPECT_EQ(Joined(actual), Joined(expected));
       EXPECT_EQ(Describe(dirty), Describe(ChangedBox(expected)));
     }
@@ -615,8 +618,15 @@ class TFrameMaker {
   TFrameDrawing Make() {
     const char* texts[] = {"Stage1", "Kelvaro", "Ready?", "ご意見、ご感想は↓"};
     const int sizes[] = {10, 15, 30};
-    TFrameDrawing d{static_cast<TFrameDrawing::Kind>(Pick(3)), Pick(width_ + 60) - 30, Pick(height_ + 60) - 30, 0, 0,
-                    Colour(), Colour(), sizes[Pick(3)], texts[Pick(4)]};
+    TFrameDrawing d{static_cast<TFrameDrawing::Kind>(Pick(3)),
+                    Pick(width_ + 60) - 30,
+                    Pick(height_ + 60) - 30,
+                    0,
+                    0,
+                    Colour(),
+                    Colour(),
+                    sizes[Pick(3)],
+                    texts[Pick(4)]};
     d.x2 = d.x1 + Pick(50) - 10;
     d.y2 = d.y1 + Pick(50) - 10;
     if (Pick(40) == 0) {  // a body a stage file put billions of pixels out, reaching in

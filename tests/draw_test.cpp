@@ -61,8 +61,8 @@ TEST(DrawField, PlanetColoursFollowTheirAttractByte) {
   EXPECT_EQ(picture(300, 180), clRed);
   EXPECT_EQ(picture(200, 200), clBlack);
   EXPECT_EQ(picture(200, 179), clBlack);
-  EXPECT_EQ(picture(180, 200), clRed);   // left edge: x - R
-  EXPECT_EQ(picture(219, 200), clRed);   // right edge: x + R - 1
+  EXPECT_EQ(picture(180, 200), clRed);  // left edge: x - R
+  EXPECT_EQ(picture(219, 200), clRed);  // right edge: x + R - 1
   EXPECT_EQ(picture(220, 200), clBlack);
 }
 
@@ -76,8 +76,8 @@ TEST(DrawField, LaterBodiesHideEarlierOnesInsideThem) {
   EXPECT_EQ(picture(180, 200), clRed);
   EXPECT_EQ(picture(50, 45), clBlack) << "the ball's top lies inside the goal";
   EXPECT_EQ(picture(50, 40), clBlue);
-  EXPECT_EQ(picture.Count(clBlue, 40, 40, 60, 60), picture.Count(clBlue, 0, 0, 400, 400) -
-                                                        picture.Count(clBlue, 0, 0, 5, 5));
+  EXPECT_EQ(picture.Count(clBlue, 40, 40, 60, 60),
+            picture.Count(clBlue, 0, 0, 400, 400) - picture.Count(clBlue, 0, 0, 5, 5));
 }
 
 TEST(DrawField, StartBallShowsAQuarterArcInTheCorner) {
@@ -191,9 +191,8 @@ TEST_F(GameTest, EachStateShowsItsCaptionUnderThePlayfield) {
   stage.Goal = Circle(300, 300, 10);
   WriteStage("St2.txt", stage);
   TKelvaro& game = Start();
-  const StateCase cases[] = {{gsTitle, "Kelvaro", 50, clRed},
-                             {gsReady, "Ready?", 30, clAqua},
-                             {gsComplete, "Complete!!", 30, clYellow}};
+  const StateCase cases[] = {
+      {gsTitle, "Kelvaro", 50, clRed}, {gsReady, "Ready?", 30, clAqua}, {gsComplete, "Complete!!", 30, clYellow}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     game.State = c.state;

@@ -92,8 +92,8 @@ TEST(WindowsFiles, ReadOnlyAndSharedFilesLoad) {
   WriteBytes("seven", {1, 2, 3, 4, 5, 6, 7});
   fixtures::MakeReadOnly("seven");
   EXPECT_EQ(ReadAll("seven").size(), 7u);
-  HANDLE shared = CreateFileA("seven", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  HANDLE shared =
+      CreateFileA("seven", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(shared, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadAll("seven").size(), 7u);
   CloseHandle(shared);

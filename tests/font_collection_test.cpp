@@ -29,7 +29,7 @@ TBytes Collection(const std::vector<std::string>& names) {
   for (std::size_t i = 0; i < faces; ++i) {
     const std::size_t directory = directories + 28 * i;
     Put32(file, 12 + 4 * i, static_cast<std::uint32_t>(directory));
-    file[directory + 5] = 1;  // one table
+    file[directory + 5] = 1;                  // one table
     Put32(file, directory + 12, 0x6E616D65);  // "name"
     Put32(file, directory + 20, static_cast<std::uint32_t>(file.size()));
     Put32(file, directory + 24, static_cast<std::uint32_t>(names[i].size()));
@@ -45,8 +45,8 @@ TEST(FontCollection, FindsTheFaceByItsNameTable) {
   struct Case {
     std::string name;
     std::optional<int> index;
-  } cases[] = {{"MS Gothic", 0}, {"MS PGothic", 1}, {"MS UI Gothic", 2}, {"MS PGothic ", std::nullopt},
-               {"", std::nullopt}};
+  } cases[] = {
+      {"MS Gothic", 0}, {"MS PGothic", 1}, {"MS UI Gothic", 2}, {"MS PGothic ", std::nullopt}, {"", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(CollectionFaceIndex(file, Text(c.name)), c.index) << c.name;
 }
 

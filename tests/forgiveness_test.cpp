@@ -238,7 +238,8 @@ TEST(Forgiveness, ComparesExactChancesAsFractions) {
        -1},
   };
   for (const TCase& c : cases) {
-    EXPECT_EQ(CompareChances(c.a, c.b), c.expected) << c.a.wins << "/" << c.a.trials << " against " << c.b.wins << "/" << c.b.trials;
+    EXPECT_EQ(CompareChances(c.a, c.b), c.expected)
+        << c.a.wins << "/" << c.a.trials << " against " << c.b.wins << "/" << c.b.trials;
     EXPECT_EQ(CompareChances(c.b, c.a), -c.expected);
   }
 }
@@ -306,7 +307,8 @@ TEST(ForgivingSearch, StartsFromTheGivenPlans) {
   ASSERT_EQ(taken.presses.size(), first.presses.size());
   for (std::size_t i = 0; i < taken.presses.size(); ++i) {
     EXPECT_EQ(taken.presses[i].frame, first.presses[i].frame);
-    EXPECT_EQ(std::make_pair(taken.presses[i].x, taken.presses[i].y), std::make_pair(first.presses[i].x, first.presses[i].y));
+    EXPECT_EQ(std::make_pair(taken.presses[i].x, taken.presses[i].y),
+              std::make_pair(first.presses[i].x, first.presses[i].y));
   }
   options.startPlans = {{}};  // no press: the ball never leaves its corner
   EXPECT_THROW(FindForgivingPlan(model, options), std::runtime_error);
@@ -390,7 +392,9 @@ std::vector<TDocumentedRow> DocumentedFigures() {
     std::vector<std::string> cells;
     std::istringstream row(line.substr(1));
     for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell.substr(1, cell.size() - 2));
-    const auto at = [&](const std::string& name) { return static_cast<int>(std::find(cells.begin(), cells.end(), name) - cells.begin()); };
+    const auto at = [&](const std::string& name) {
+      return static_cast<int>(std::find(cells.begin(), cells.end(), name) - cells.begin());
+    };
     if (columns.empty()) {
       for (int jitter : Hands) columns.push_back(at("chance at " + HandText(jitter)));
       columns.push_back(at("narrowest window"));

@@ -74,11 +74,14 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
 }
 
 TEST(BackgroundPicture, IsWhatTheGeneratorMakesFromTheSeed) {
-  EXPECT_TRUE(ReadBytes(Background) == MakeBackground(BackgroundSeed)) << "data/Bk.bmp is not what kelvaro-background writes";
+  EXPECT_TRUE(ReadBytes(Background) == MakeBackground(BackgroundSeed))
+      << "data/Bk.bmp is not what kelvaro-background writes";
   EXPECT_FALSE(MakeBackground(BackgroundSeed + 1) == MakeBackground(BackgroundSeed)) << "the seed changes nothing";
 }
 
-int Brightness(TColor colour) { return static_cast<int>((colour & 0xFF) + (colour >> 8 & 0xFF) + (colour >> 16 & 0xFF)) / 3; }
+int Brightness(TColor colour) {
+  return static_cast<int>((colour & 0xFF) + (colour >> 8 & 0xFF) + (colour >> 16 & 0xFF)) / 3;
+}
 
 TEST(BackgroundPicture, LoadsAsTheGameLoadsItAndShowsStarsInTheBand) {
   TPicture picture;
@@ -92,7 +95,8 @@ TEST(BackgroundPicture, LoadsAsTheGameLoadsItAndShowsStarsInTheBand) {
   const struct {
     const char* edge;
     int x0, y0, x1, y1;
-  } edges[] = {{"top", 0, 0, 449, 25}, {"bottom", 0, 425, 449, 449}, {"left", 0, 25, 25, 425}, {"right", 425, 25, 449, 425}};
+  } edges[] = {
+      {"top", 0, 0, 449, 25}, {"bottom", 0, 425, 449, 449}, {"left", 0, 25, 25, 425}, {"right", 425, 25, 449, 425}};
   for (const auto& edge : edges) {
     int dark = 0, stars = 0, all = 0;
     for (int y = edge.y0; y < edge.y1; ++y) {

@@ -57,13 +57,19 @@ class TMonkeyRandom {
 
 // Values where arithmetic on positions and radii goes wrong if it can.
 std::int32_t Extreme(TMonkeyRandom& random) {
-  const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -65536, -401, -1, 0, 1, 5, 399, 400, 65536, INT_MAX - 1, INT_MAX};
+  const std::int32_t values[] = {INT_MIN, INT_MIN + 1, -65536, -401,  -1,          0,      1,
+                                 5,       399,         400,    65536, INT_MAX - 1, INT_MAX};
   return random.Percent(80) ? values[random.Below(std::size(values))] : random.AnyInt();
 }
 
 TBody FieldBody(TMonkeyRandom& random, int smallest, int largest) {
-  return TBody{random.Between(0, FieldSize - 1), random.Between(0, FieldSize - 1), 0, 0,
-               random.Between(smallest, largest), 0, static_cast<std::uint8_t>(random.Below(2))};
+  return TBody{random.Between(0, FieldSize - 1),
+               random.Between(0, FieldSize - 1),
+               0,
+               0,
+               random.Between(smallest, largest),
+               0,
+               static_cast<std::uint8_t>(random.Below(2))};
 }
 
 // A stage that follows the format and plays: planets and goal on the field.
@@ -89,8 +95,13 @@ TStageRecord ExtremeStage(TMonkeyRandom& random) {
   TStageRecord record;
   record.PlanetHigh = random.Percent(50) ? Extreme(random) : random.Between(-3, 25);
   for (TBody& planet : record.Planets) {
-    planet = TBody{Extreme(random), Extreme(random), Extreme(random), Extreme(random),
-                   Extreme(random), Extreme(random), static_cast<std::uint8_t>(random.Below(256))};
+    planet = TBody{Extreme(random),
+                   Extreme(random),
+                   Extreme(random),
+                   Extreme(random),
+                   Extreme(random),
+                   Extreme(random),
+                   static_cast<std::uint8_t>(random.Below(256))};
   }
   record.Goal = TBody{Extreme(random), Extreme(random), 0, 0, Extreme(random), 0, 0};
   return record;
@@ -114,7 +125,8 @@ void WriteRandomStage(TMonkeyRandom& random, const std::string& name, bool easy)
       for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random.Next());
       break;
     case 5:  // a playable stage with a few bytes damaged
-      for (int i = random.Between(1, 8); i > 0; --i) bytes[random.Below(StageRecordSize)] = static_cast<std::uint8_t>(random.Next());
+      for (int i = random.Between(1, 8); i > 0; --i)
+        bytes[random.Below(StageRecordSize)] = static_cast<std::uint8_t>(random.Next());
       break;
     case 6: bytes.resize(bytes.size() + static_cast<std::size_t>(random.Between(1, 500)), 0xEE); break;  // long
     default: break;  // playable as it is
@@ -133,7 +145,8 @@ void WriteRandomBackground(TMonkeyRandom& random) {
     WriteBytes("Bk.bmp", {'B', 'M', 1, 2, 3});
     return;
   }
-  WriteBytes("Bk.bmp", fixtures::Bmp24(2, 2, [](int x, int y) { return TColor(0x102030u * static_cast<unsigned>(x + y + 1)); }));
+  WriteBytes("Bk.bmp",
+             fixtures::Bmp24(2, 2, [](int x, int y) { return TColor(0x102030u * static_cast<unsigned>(x + y + 1)); }));
 }
 
 // One random action; returns after it, the driver having checked the record.

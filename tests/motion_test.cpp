@@ -19,13 +19,15 @@ struct DistanceCase {
 
 TEST(Distance, RoundsTheRootToTheNearestPixel) {
   const DistanceCase cases[] = {
-      {0, 0, 0},   {1, 1, 1},   {2, 1, 2},   {3, 3, 4},         {3, 4, 5},
-      {20, 14, 24}, {24, 5, 25}, {20, 15, 25}, {32767, 32767, 46340}, {46340, 0, 46340},
+      {0, 0, 0},         {1, 1, 1},    {2, 1, 2},
+      {3, 3, 4},         {3, 4, 5},    {20, 14, 24},
+      {24, 5, 25},       {20, 15, 25}, {32767, 32767, 46340},
+      {46340, 0, 46340},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "dx " << c.dx << " dy " << c.dy);
     EXPECT_EQ(Distance(0, 0, c.dx, c.dy), c.expected);
-    EXPECT_EQ(Distance(c.dx, c.dy, 0, 0), c.expected);        // order of the points
+    EXPECT_EQ(Distance(c.dx, c.dy, 0, 0), c.expected);                  // order of the points
     EXPECT_EQ(Distance(100, 100, 100 - c.dx, 100 - c.dy), c.expected);  // negated differences
   }
 }
@@ -51,8 +53,8 @@ TEST(Distance, FarPointsDoNotOverflow) {
 }
 
 TEST(RoundHalfEven, SendsHalvesToTheEvenNeighbour) {
-  const std::pair<double, std::int64_t> cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-1.5, -2}, {-0.5, 0}, {2.4999, 2}, {2.5001, 3}, {-2.5, -2}};
+  const std::pair<double, std::int64_t> cases[] = {{0.5, 0},  {1.5, 2},    {2.5, 2},    {-1.5, -2},
+                                                   {-0.5, 0}, {2.4999, 2}, {2.5001, 3}, {-2.5, -2}};
   for (auto [value, expected] : cases) EXPECT_EQ(RoundHalfEven(value), expected) << value;
 }
 
@@ -134,7 +136,7 @@ TEST(PointerTest, IsStrictOnTheRoundedDistance) {
     int x, y;
     bool under;
   } cases[] = {{119, 100, true}, {120, 100, false}, {114, 114, false}, {113, 113, true},
-               {100, 100, true}, {81, 100, true}, {80, 100, false}};
+               {100, 100, true}, {81, 100, true},   {80, 100, false}};
   for (const auto& c : cases) EXPECT_EQ(PlanetUnderPointer(planet, c.x, c.y), c.under) << c.x << "," << c.y;
   EXPECT_FALSE(PlanetUnderPointer(Planet(100, 100, 0, 1), 100, 100));
   EXPECT_FALSE(PlanetUnderPointer(Planet(100, 100, -5, 1), 100, 100));
@@ -149,8 +151,12 @@ struct StepCase {
 
 TEST(StepBall, MovesByTheRoundedTermsOfEveryPlanet) {
   const StepCase cases[] = {
-      {"example A: tie to even, same-X skip, repeller", 200, 200,
-       {Planet(300, 266), Planet(200, 100), Planet(220, 318, 20, 0)}, 202, 199},
+      {"example A: tie to even, same-X skip, repeller",
+       200,
+       200,
+       {Planet(300, 266), Planet(200, 100), Planet(220, 318, 20, 0)},
+       202,
+       199},
       {"(100, 66) attracting gives (2, 2), not (3, 2)", 200, 200, {Planet(300, 266)}, 202, 202},
       {"two 1.5 terms add to 4", 200, 200, {Planet(300, 373), Planet(300, 27)}, 204, 200},
       {"(1, 1) attracting", 200, 200, {Planet(201, 201)}, 203, 203},
@@ -176,8 +182,7 @@ TEST(StepBall, MovesByTheRoundedTermsOfEveryPlanet) {
 TEST(StepBall, SingleTermRounding) {
   struct Case {
     int dx, dy, termX, termY;
-  } cases[] = {{1, 1, 3, 3},       {1, 2, 2, 3},     {-1, 2, -2, 3},
-               {5, 3, 2, 2},       {100, 173, 2, 3}, {20, 118, 0, 3}};
+  } cases[] = {{1, 1, 3, 3}, {1, 2, 2, 3}, {-1, 2, -2, 3}, {5, 3, 2, 2}, {100, 173, 2, 3}, {20, 118, 0, 3}};
   for (const auto& c : cases) {
     TGameRecord game = Field({Planet(200 + c.dx, 200 + c.dy)});
     game.Goal.X = 1000;
@@ -241,8 +246,8 @@ TEST(StepBall, NoPlanetsMeansNoMoveButTheTestsStillRun) {
 }
 
 TEST(StepBall, FarPlanetsPullAtMostThreeAndNeverOverflow) {
-  TGameRecord game = Field({Planet(INT32_MAX, INT32_MAX), Planet(INT32_MIN, INT32_MAX),
-                            Planet(INT32_MAX, INT32_MIN, 20, 0)});
+  TGameRecord game =
+      Field({Planet(INT32_MAX, INT32_MAX), Planet(INT32_MIN, INT32_MAX), Planet(INT32_MAX, INT32_MIN, 20, 0)});
   game.Goal.X = INT32_MIN;
   PlaceBall(game, 200, 200);
   StepBall(game, 400, 400);

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
-#include "fixtures.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ struct TBmpLayout {
   std::uint16_t bitCount = 24;
   std::uint32_t compression = 0;
   std::uint32_t coloursUsed = 0;
-  std::vector<TColor> palette;        // written blue, green, red (, 0)
-  std::vector<std::uint32_t> masks;   // red, green, blue, for BI_BITFIELDS
+  std::vector<TColor> palette;       // written blue, green, red (, 0)
+  std::vector<std::uint32_t> masks;  // red, green, blue, for BI_BITFIELDS
   std::vector<std::vector<std::uint32_t>> rows;
 };
 
@@ -221,13 +221,20 @@ TBytes HugeClaim() {
 
 const TBadFileCase kBadFiles[] = {
     {"empty file", [] { return TBytes{}; }},
-    {"only the signature", [] { return TBytes{'B', 'M'}; }},
+    {"only the signature",
+     [] {
+       return TBytes{'B', 'M'};
+     }},
     {"signature BX", [] { return Patched(BmpFile(Plain24()), 1, 'X', 1); }},
     {"signature in lower case", [] { return Patched(Patched(BmpFile(Plain24()), 0, 'b', 1), 1, 'm', 1); }},
     {"header cut after 30 bytes", [] { return Cut(BmpFile(Plain24()), 30); }},
     {"file header only", [] { return Cut(BmpFile(Plain24()), 14); }},
     {"54 bytes claiming 32767 x 32767 pixels", HugeClaim},
-    {"pixel rows one byte short", [] { const TBytes f = BmpFile(Plain24()); return Cut(f, f.size() - 1); }},
+    {"pixel rows one byte short",
+     [] {
+       const TBytes f = BmpFile(Plain24());
+       return Cut(f, f.size() - 1);
+     }},
     {"pixel offset past the end", [] { return Patched(BmpFile(Plain24()), 10, 1000, 4); }},
     {"pixel offset inside the header", [] { return Patched(BmpFile(Plain24()), 10, 20, 4); }},
     {"bit count 7", [] { return Patched(BmpFile(Plain24()), 28, 7, 2); }},
@@ -246,7 +253,9 @@ const TBadFileCase kBadFiles[] = {
     {"height -2^31", [] { return Patched(BmpFile(Plain24()), 22, 0x80000000u, 4); }},
     {"colour table past the end",
      [] {
-       TBmpLayout s = With([](TBmpLayout& layout) { layout.bitCount = 8, layout.rows = {{0, 1, 2}}, layout.height = 1; });
+       TBmpLayout s = With([](TBmpLayout& layout) {
+         layout.bitCount = 8, layout.rows = {{0, 1, 2}}, layout.height = 1;
+       });
        s.palette = {clRed, clLime};
        return Patched(BmpFile(s), 46, 255, 4);  // claims 255 colours, holds 2
      }},
@@ -296,7 +305,7 @@ struct TGoodFileCase {
 };
 
 TBmpLayout Layout(std::uint32_t headerBytes, std::uint16_t bits, std::int32_t width, std::int32_t height,
-              std::vector<std::vector<std::uint32_t>> rows) {
+                  std::vector<std::vector<std::uint32_t>> rows) {
   TBmpLayout layout;
   layout.headerBytes = headerBytes, layout.bitCount = bits, layout.width = width, layout.height = height;
   layout.rows = std::move(rows);
@@ -324,7 +333,8 @@ std::vector<TColor> Greys(int count) {
 const std::vector<TGoodFileCase>& GoodFiles() {
   static const std::vector<TGoodFileCase> cases = {
       {"24 bits, bottom-up, padded rows", Plain24(), {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}}},
-      {"24 bits, top-down", With([](TBmpLayout& s) { s.height = -2; }),
+      {"24 bits, top-down",
+       With([](TBmpLayout& s) { s.height = -2; }),
        {{0x0000FF, 0x00FF00, 0xFF0000}, {0x123456, 0xFFFFFF, 0x000000}}},
       {"8 bits, full colour table",
        WithPalette(Layout(40, 8, 5, 3, {{0, 1, 2, 3, 255}, {4, 4, 4, 4, 4}, {9, 8, 7, 6, 5}}), Greys(256)),
@@ -334,7 +344,8 @@ const std::vector<TGoodFileCase>& GoodFiles() {
       {"8 bits, short colour table: indices past it are black",
        WithPalette(Layout(40, 8, 4, 1, {{0, 1, 2, 3}}), {0x0000FF, 0x00FF00, 0xFF0000}, 3),
        {{0x0000FF, 0x00FF00, 0xFF0000, 0}}},
-      {"4 bits", WithPalette(Layout(40, 4, 5, 2, {{0, 1, 15, 2, 1}, {15, 15, 0, 0, 2}}), Greys(16)),
+      {"4 bits",
+       WithPalette(Layout(40, 4, 5, 2, {{0, 1, 15, 2, 1}, {15, 15, 0, 0, 2}}), Greys(16)),
        {{0x000000, 0x010101, 0x0F0F0F, 0x020202, 0x010101}, {0x0F0F0F, 0x0F0F0F, 0, 0, 0x020202}}},
       {"1 bit, ten pixels a row",
        WithPalette(Layout(40, 1, 10, 2, {{1, 0, 1, 1, 0, 0, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}}),
@@ -343,17 +354,24 @@ const std::vector<TGoodFileCase>& GoodFiles() {
         {0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0x00FFFF, 0xFF0000, 0xFF0000}}},
       // 5-5-5: red 0x7C00, green 0x03E0, blue 0x001F; 5 bits widen to 8 by repeating.
       {"16 bits, 5-5-5", Layout(40, 16, 3, 1, {{0x7C00, 0x03E0 | 0x0001, 0x4210}}), {{0x0000FF, 0x08FF00, 0x848484}}},
-      {"16 bits, 5-6-5 masks", WithMasks(Layout(40, 16, 2, 1, {{0xF800, 0x07E0 | 0x001F}}), {0xF800, 0x07E0, 0x001F}),
+      {"16 bits, 5-6-5 masks",
+       WithMasks(Layout(40, 16, 2, 1, {{0xF800, 0x07E0 | 0x001F}}), {0xF800, 0x07E0, 0x001F}),
        {{0x0000FF, 0xFFFF00}}},
       {"32 bits, top byte unused", Layout(40, 32, 2, 1, {{0xAB123456, 0xFF0000FF}}), {{0x563412, 0xFF0000}}},
       {"32 bits, masks in a 124-byte header, red in the low byte",
        WithMasks(Layout(124, 32, 2, -1, {{0x00000011, 0x00332200}}), {0x000000FF, 0x0000FF00, 0x00FF0000}),
        {{0x000011, 0x332200}}},
       {"24 bits, 108-byte header", Layout(108, 24, 2, 1, {{0x010203, 0x040506}}), {{0x010203, 0x040506}}},
-      {"24 bits, 12-byte core header", Layout(12, 24, 2, 2, {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}),
+      {"24 bits, 12-byte core header",
+       Layout(12, 24, 2, 2, {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}),
        {{0x010203, 0x040506}, {0x070809, 0x0A0B0C}}},
       {"8 bits, core header with 3-byte colour entries",
-       WithPalette(Layout(12, 8, 3, 1, {{2, 0, 1}}), []() { auto p = Greys(256); p[2] = 0x00FFFF; return p; }()),
+       WithPalette(Layout(12, 8, 3, 1, {{2, 0, 1}}),
+                   []() {
+                     auto p = Greys(256);
+                     p[2] = 0x00FFFF;
+                     return p;
+                   }()),
        {{0x00FFFF, 0x000000, 0x010101}}},
       {"8 bits, core header whose colour table ends where the rows begin",
        WithPalette(Layout(12, 8, 4, 1, {{1, 0, 2, 200}}), {0x0000FF, 0x00FF00, 0xFF0000}),
@@ -409,8 +427,8 @@ void WriteHugePicture(const std::string& name, std::int32_t width, std::int32_t 
     TBytes row;
     for (int x = 0; x < std::min(shown, width); ++x) {
       const TColor c = colour(x, y);
-      row.insert(row.end(), {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
-                             static_cast<std::uint8_t>(c)});
+      row.insert(row.end(),
+                 {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)});
     }
     const std::int64_t stored = height < 0 ? y : rows - 1 - y;
     file.seekp(static_cast<std::streamoff>(header.size() + stride * static_cast<std::uint64_t>(stored)));
@@ -548,8 +566,8 @@ TEST(ImagePaint, DrawsThePictureUnscaledCutAtTheImageAndTheClient) {
     for (int y = 0; y < 450; ++y) {
       for (int x = 0; x < 450; ++x) {
         const int px = x - c.left, py = y - c.top;
-        const bool shown = px >= 0 && py >= 0 && px < std::min(c.width, c.pictureWidth) &&
-                           py < std::min(c.height, c.pictureHeight);
+        const bool shown =
+            px >= 0 && py >= 0 && px < std::min(c.width, c.pictureWidth) && py < std::min(c.height, c.pictureHeight);
         ASSERT_EQ(client.Pixel(x, y), shown ? picture.Pixel(px, py) : kWindowColour) << x << ", " << y;
       }
     }

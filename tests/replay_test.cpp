@@ -45,7 +45,9 @@ TEST_P(ReplayTest, EndsWhereRecorded) {
 INSTANTIATE_TEST_SUITE_P(Recorded, ReplayTest, ::testing::ValuesIn(ReplayFiles()),
                          [](const ::testing::TestParamInfo<fs::path>& param) {
                            std::string name = param.param.stem().string();
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(),
+                               [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                            return name;
                          });
 
@@ -80,13 +82,14 @@ TEST(ReplayRun, StretchesEndWhereTheWholeReplayEnds) {
 
 TEST(ReplayFormat, RejectsWhatItCannotRead) {
   const char* bad[] = {"press 1 2", "press 5 0 0\npress 4 0 0", "press 0 0 0 sideways",
-                       "frames -3", "expect state gsNowhere", "jump 3"};
+                       "frames -3", "expect state gsNowhere",   "jump 3"};
   for (const char* text : bad) EXPECT_THROW(ParseReplay(text, "."), std::runtime_error) << text;
 }
 
 TEST(ReplayFormat, FormatThenParseKeepsEverything) {
   const TReplay replay = ParseReplay(
-      "data d\npress 0 1 2\npress 7 -3 400 middle\nframes 9\nexpect state gsBomb\nexpect stage 3\nexpect ball 4 5\n", "base");
+      "data d\npress 0 1 2\npress 7 -3 400 middle\nframes 9\nexpect state gsBomb\nexpect stage 3\nexpect ball 4 5\n",
+      "base");
   const TReplay again = ParseReplay(FormatReplay(replay), "");
   EXPECT_EQ(again.dataDir, replay.dataDir);
   ASSERT_EQ(again.presses.size(), 2u);

@@ -13,15 +13,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "fixtures.h"
 #include "motion/motion.h"
 #include "replay/replay.h"
-#include "fixtures.h"
+#include "tools/stage/sample_stages.h"
 #include "tools/stage/solver.h"
 #include "tools/stage/stage_game.h"
-#include "tools/stage/stage_text.h"
 #include "tools/stage/stage_replay.h"
+#include "tools/stage/stage_text.h"
 #include "tools/stage/state_set.h"
-#include "tools/stage/sample_stages.h"
 #include "tools/stage/workers.h"
 
 namespace {
@@ -64,16 +64,19 @@ goal      399 200 14
 std::string TwentyPlanets() {
   std::string text;
   for (int i = 0; i < PlanetSlots; ++i) {
-    text += "planet " + std::to_string(i) + " " + std::to_string(40 + (i * 83) % 330) + " " + std::to_string(60 + (i * 59) % 320) +
-            " " + std::to_string(10 + i % 7) + " " + std::to_string(i % 2) + "\n";
+    text += "planet " + std::to_string(i) + " " + std::to_string(40 + (i * 83) % 330) + " " +
+            std::to_string(60 + (i * 59) % 320) + " " + std::to_string(10 + i % 7) + " " + std::to_string(i % 2) + "\n";
   }
   return text + "goal 380 380 12\n";
 }
 
 std::vector<std::pair<std::string, TGameRecord>> ModelStages() {
   std::vector<std::pair<std::string, TGameRecord>> stages;
-  for (const auto& [name, text] : {std::pair<std::string, std::string>{"hopeless", Hopeless}, {"one press", OnePress}, {"twelve", Twelve},
-                                   {"awkward", Awkward}, {"twenty", TwentyPlanets()}}) {
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"hopeless", Hopeless},
+                                   {"one press", OnePress},
+                                   {"twelve", Twelve},
+                                   {"awkward", Awkward},
+                                   {"twenty", TwentyPlanets()}}) {
     stages.emplace_back(name, StartOf(text));
   }
   const fs::path data = fs::path(KELVARO_SOURCE_DIR) / "data";
@@ -151,7 +154,8 @@ TEST(StageModel, PressSetsAreWhatPointsFlip) {
       TGameRecord game = CopyOfBodies(start);
       FlipPlanetsUnderPointer(game, set.x, set.y);
       std::uint32_t flipped = 0;
-      for (int i = 0; i <= game.PlanetHigh; ++i) flipped |= std::uint32_t{game.Planets[i].Attract != start.Planets[i].Attract} << i;
+      for (int i = 0; i <= game.PlanetHigh; ++i)
+        flipped |= std::uint32_t{game.Planets[i].Attract != start.Planets[i].Attract} << i;
       EXPECT_EQ(flipped, set.mask) << name << ": a press at (" << set.x << ", " << set.y << ")";
       EXPECT_GE(set.margin, 1) << name << ": set " << set.mask << " has its point on a border";
     }
@@ -227,12 +231,13 @@ int FewestPressesByTryingEveryPlan(const TStageModel& model, int frames, int gap
 
 TEST(Solver, FewestPressesAgreeWithTryingEveryPlan) {
   const char* const stages[] = {
-      "planet 0 300 300 20 1\ngoal 150 150 10\n",                                                       // none
-      OnePress,                                                                                          // one
-      "planet 0 289 298 21 1\nplanet 1 360 79 15 1\ngoal 283 251 14\n",                                // one, late
-      "planet 0 315 58 16 0\nplanet 1 254 210 23 1\nplanet 2 192 290 20 1\nplanet 3 47 202 16 0\ngoal 354 67 12\n",  // two
-      "planet 0 315 58 16 0\nplanet 1 254 210 23 1\nplanet 2 192 290 20 1\ngoal 354 67 12\n",          // not in time
-      Hopeless,                                                                                          // never
+      "planet 0 300 300 20 1\ngoal 150 150 10\n",                        // none
+      OnePress,                                                          // one
+      "planet 0 289 298 21 1\nplanet 1 360 79 15 1\ngoal 283 251 14\n",  // one, late
+      "planet 0 315 58 16 0\nplanet 1 254 210 23 1\nplanet 2 192 290 20 1\nplanet 3 47 202 16 0\ngoal 354 67 "
+      "12\n",                                                                                  // two
+      "planet 0 315 58 16 0\nplanet 1 254 210 23 1\nplanet 2 192 290 20 1\ngoal 354 67 12\n",  // not in time
+      Hopeless,                                                                                // never
   };
   for (const char* text : stages) {
     const TStageModel model(StartOf(text));
@@ -336,10 +341,12 @@ TEST(Solver, KeepsTheGapBetweenPresses) {
       EXPECT_EQ(map[static_cast<std::size_t>(press.y) * FieldWidth + press.x], press.mask);
       if (i > 0) {
         EXPECT_GE(press.frame - result.presses[i - 1].frame, gap) << "gap " << gap << ", press " << i + 1;
-        EXPECT_GE(press.windowFirst - result.presses[i - 1].frame, gap) << "gap " << gap << ", press " << i + 1 << "'s window";
+        EXPECT_GE(press.windowFirst - result.presses[i - 1].frame, gap)
+            << "gap " << gap << ", press " << i + 1 << "'s window";
       }
       if (i + 1 < result.presses.size()) {
-        EXPECT_GE(result.presses[i + 1].frame - press.windowLast, gap) << "gap " << gap << ", press " << i + 1 << "'s window";
+        EXPECT_GE(result.presses[i + 1].frame - press.windowLast, gap)
+            << "gap " << gap << ", press " << i + 1 << "'s window";
       }
     }
     TGameRecord game = CopyOfBodies(start);
@@ -375,10 +382,11 @@ std::string TextOf(const fs::path& file) {
 // made it.
 std::vector<std::string> SearchFigures(const TSolveResult& result) {
   std::ostringstream states, layers;
-  states << "# " << result.statesSearched << " states searched (" << result.stepsTaken << " steps worked out, " << result.statesStored
-         << " states stored)\n";
+  states << "# " << result.statesSearched << " states searched (" << result.stepsTaken << " steps worked out, "
+         << result.statesStored << " states stored)\n";
   layers << "# states searched by number of presses:";
-  for (std::size_t p = 0; p < result.statesByPresses.size(); ++p) layers << (p == 0 ? " " : ", ") << p << ": " << result.statesByPresses[p];
+  for (std::size_t p = 0; p < result.statesByPresses.size(); ++p)
+    layers << (p == 0 ? " " : ", ") << p << ": " << result.statesByPresses[p];
   layers << "\n";
   return {states.str(), layers.str()};
 }
@@ -400,7 +408,8 @@ TEST(Solver, FindsTheSamePlanWithAnyNumberOfThreads) {
     options.threads = 1;
     const TSolveResult alone = Solve(model, options);
     ASSERT_EQ(alone.verdict, TVerdict::Solved) << "stage " << stage;
-    const std::string recordedFigure = "# " + std::to_string(alone.statesSearched) + " states searched for the fewest presses";
+    const std::string recordedFigure =
+        "# " + std::to_string(alone.statesSearched) + " states searched for the fewest presses";
     EXPECT_NE(TextOf(file).find(recordedFigure), std::string::npos) << "stage " << stage << ": " << recordedFigure;
     for (const int threads : {2, 3, 16}) {
       options.threads = threads;
@@ -481,13 +490,16 @@ TEST(Workers, RunEveryTaskOnce) {
     for (const std::size_t tasks : {0, 1, 3, 200}) {
       std::vector<std::atomic<int>> runs(tasks);
       workers.Run(tasks, [&](std::size_t i) { ++runs[i]; });
-      for (std::size_t i = 0; i < tasks; ++i) EXPECT_EQ(runs[i], 1) << threads << " threads, task " << i << " of " << tasks;
+      for (std::size_t i = 0; i < tasks; ++i)
+        EXPECT_EQ(runs[i], 1) << threads << " threads, task " << i << " of " << tasks;
     }
     std::atomic<int> ended{0};
-    EXPECT_THROW(workers.Run(50, [&](std::size_t i) {
-      if (i == 7) throw std::runtime_error("task 7");
-      ++ended;
-    }), std::runtime_error);
+    EXPECT_THROW(workers.Run(50,
+                             [&](std::size_t i) {
+                               if (i == 7) throw std::runtime_error("task 7");
+                               ++ended;
+                             }),
+                 std::runtime_error);
     EXPECT_EQ(ended, 49) << threads << " threads";
     int after = 0;
     workers.Run(1, [&](std::size_t) { ++after; });
@@ -611,7 +623,8 @@ TEST(StateSet, DropsAStateOnlyWhenOneThatWaitsLessIsKnown) {
     std::vector<int> known;
     int wait;
     bool added;
-  } cases[] = {{{}, 3, true}, {{1}, 3, false}, {{3}, 1, true}, {{2}, 2, false}, {{0}, 0, false}, {{2, 3}, 1, true}, {{0, 3}, 2, false}};
+  } cases[] = {{{}, 3, true},   {{1}, 3, false},   {{3}, 1, true},    {{2}, 2, false},
+               {{0}, 0, false}, {{2, 3}, 1, true}, {{0, 3}, 2, false}};
   for (const auto& c : cases) {
     TStateSet set(TStateCode(3, 4));
     for (const int wait : c.known) ASSERT_TRUE(set.Insert(PackState(120, 45, 0x5, wait)));
@@ -627,7 +640,8 @@ TEST(StateSet, PacksTheExtremesOfEveryField) {
     int x, y;
     std::uint32_t mask;
     int wait;
-  } cases[] = {{PlayLow, PlayLow, 0, 0}, {PlayHigh, PlayHigh, 0xFFFFF, MaxWait}, {0, 0, 1, 3}, {PlayHigh, PlayLow, 0x80000, 1}};
+  } cases[] = {
+      {PlayLow, PlayLow, 0, 0}, {PlayHigh, PlayHigh, 0xFFFFF, MaxWait}, {0, 0, 1, 3}, {PlayHigh, PlayLow, 0x80000, 1}};
   std::set<std::uint64_t> keys;
   for (const auto& c : cases) {
     const std::uint64_t key = PackState(c.x, c.y, c.mask, c.wait);

@@ -32,7 +32,9 @@ std::string ReadText(const fs::path& file) {
 // The text source beside a stage file: St2.txt is built from St2.stage.
 fs::path SourceOf(const std::string& stageName) { return DataDir / fs::path(stageName).replace_extension(".stage"); }
 
-TStageBytes RoundTrip(const TStageBytes& bytes) { return EncodeStageImage(ParseStageText(DumpStage(bytes, "round trip"))); }
+TStageBytes RoundTrip(const TStageBytes& bytes) {
+  return EncodeStageImage(ParseStageText(DumpStage(bytes, "round trip")));
+}
 
 TEST(ShippedStages, AreTheElevenOfTheTableEachBuiltFromItsText) {
   std::set<std::string> shipped;
@@ -46,7 +48,8 @@ TEST(ShippedStages, AreTheElevenOfTheTableEachBuiltFromItsText) {
   for (const std::string& name : table) {
     ASSERT_TRUE(fs::exists(SourceOf(name))) << SourceOf(name);
     const TStageBytes built = EncodeStageImage(ParseStageText(ReadText(SourceOf(name))));
-    EXPECT_EQ(built, ReadStageBytes((DataDir / name).string())) << name << " is not what " << SourceOf(name).filename() << " builds";
+    EXPECT_EQ(built, ReadStageBytes((DataDir / name).string()))
+        << name << " is not what " << SourceOf(name).filename() << " builds";
   }
 }
 
@@ -87,18 +90,28 @@ const TOddCase OddCases[] = {
     {"PlanetHigh above the slots", [](TStageImage& s) { s.record.PlanetHigh = 25; }, "PlanetHigh 25"},
     {"PlanetHigh below -1", [](TStageImage& s) { s.record.PlanetHigh = -7; }, "PlanetHigh -7"},
     {"Attract 2", [](TStageImage& s) { s.record.Planets[1].Attract = 2; }, "Attract 2 attracts"},
-    {"fill bytes", [](TStageImage& s) { s.fill[0] = {1, 0, 255}; }, "planet 0: carries"},
-    {"DX, DY and Spare", [](TStageImage& s) { s.record.Planets[2].DX = -4, s.record.Planets[2].DY = 9, s.record.Planets[2].Spare = 77; }, "planet 2: carries"},
-    {"planet on the start", [](TStageImage& s) { s.record.Planets[1].X = 15, s.record.Planets[1].Y = 10; }, "planet 1 touches the ball's start"},
-    {"a stored slot above PlanetHigh", [](TStageImage& s) { s.record.Planets[7] = {50, 60, 0, 0, 10, 0, 1}; }, "slot 7 holds"},
+    {"fill bytes",
+     [](TStageImage& s) {
+       s.fill[0] = {1, 0, 255};
+     },
+     "planet 0: carries"},
+    {"DX, DY and Spare",
+     [](TStageImage& s) { s.record.Planets[2].DX = -4, s.record.Planets[2].DY = 9, s.record.Planets[2].Spare = 77; },
+     "planet 2: carries"},
+    {"planet on the start", [](TStageImage& s) { s.record.Planets[1].X = 15, s.record.Planets[1].Y = 10; },
+     "planet 1 touches the ball's start"},
+    {"a stored slot above PlanetHigh", [](TStageImage& s) { s.record.Planets[7] = {50, 60, 0, 0, 10, 0, 1}; },
+     "slot 7 holds"},
     {"goal with Attract", [](TStageImage& s) { s.record.Goal.Attract = 1; }, "goal: carries"},
     {"goal of radius 0", [](TStageImage& s) { s.record.Goal.Radius = 0; }, "goal: radius 0"},
     {"negative radius", [](TStageImage& s) { s.record.Planets[0].Radius = -3; }, "radius -3 is not positive"},
     {"planet off the field", [](TStageImage& s) { s.record.Planets[2].X = 500; }, "lies outside the playfield"},
     {"planet out of reach", [](TStageImage& s) { s.record.Planets[2].X = 460; }, "no press flips it"},
-    {"planet over the goal", [](TStageImage& s) { s.record.Planets[2].X = 345, s.record.Planets[2].Y = 340; }, "planet 2 overlaps the goal"},
+    {"planet over the goal", [](TStageImage& s) { s.record.Planets[2].X = 345, s.record.Planets[2].Y = 340; },
+     "planet 2 overlaps the goal"},
     {"ball starts on the goal", [](TStageImage& s) { s.record.Goal.X = 8, s.record.Goal.Y = 6; }, "starts on the goal"},
-    {"crash in the first second", [](TStageImage& s) { s.record.Planets[0] = {45, 15, 0, 0, 12, 0, 1}; }, "within the first second"},
+    {"crash in the first second", [](TStageImage& s) { s.record.Planets[0] = {45, 15, 0, 0, 12, 0, 1}; },
+     "within the first second"},
 };
 
 TEST(StageText, OddRecordsGoToTextAndBackAndSayWhatIsOdd) {
@@ -109,7 +122,8 @@ TEST(StageText, OddRecordsGoToTextAndBackAndSayWhatIsOdd) {
     const TStageBytes bytes = EncodeStageImage(image);
     EXPECT_EQ(RoundTrip(bytes), bytes) << odd.what;
     const std::vector<std::string> oddities = StageOddities(image);
-    const bool said = std::any_of(oddities.begin(), oddities.end(), [&](const std::string& line) { return line.find(odd.oddity) != std::string::npos; });
+    const bool said = std::any_of(oddities.begin(), oddities.end(),
+                                  [&](const std::string& line) { return line.find(odd.oddity) != std::string::npos; });
     EXPECT_TRUE(said) << odd.what << ": no line with \"" << odd.oddity << "\"";
   }
 }
@@ -120,7 +134,8 @@ TEST(StageText, RandomRecordsGoToTextAndBack) {
   for (int round = 0; round < 12; ++round) {
     TStageBytes bytes;
     for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
-    if (round % 3 == 0) bytes[3] = 0, bytes[2] = 0, bytes[1] = 0, bytes[0] = static_cast<std::uint8_t>(round);  // PlanetHigh 0 to 9
+    if (round % 3 == 0)
+      bytes[3] = 0, bytes[2] = 0, bytes[1] = 0, bytes[0] = static_cast<std::uint8_t>(round);  // PlanetHigh 0 to 9
     EXPECT_EQ(RoundTrip(bytes), bytes) << "round " << round;
   }
 }

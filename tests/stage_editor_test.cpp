@@ -97,20 +97,23 @@ TEST(StageDraft, KeepsWhatALoadedRecordHoldsUntilAChangeTouchesIt) {
   // An odd record: centres off the field, an Attract of 2, unread fields and
   // fill bytes, a slot above PlanetHigh.
   const std::string odd =
-      "planet 0 -50 120 20 2 spare 7 fill 1 2 3\nplanet 1 200 420 30 0 dx 5\nslot 5 10 10 10 1\ngoal 380 -20 12 attract 9\n";
+      "planet 0 -50 120 20 2 spare 7 fill 1 2 3\nplanet 1 200 420 30 0 dx 5\nslot 5 10 10 10 1\ngoal 380 -20 12 "
+      "attract 9\n";
   TStageDraft draft(ParseStageText(odd));
   EXPECT_EQ(draft.Bytes(), Built(odd)) << "untouched, the same file";
   draft.SetField(0, "x", "-50");  // the value it holds is kept, though off the field
   draft.SetField(0, "y", "130");
   draft.Flip(0);
-  EXPECT_EQ(draft.Bytes(), Built("planet 0 -50 130 20 0 spare 7 fill 1 2 3\nplanet 1 200 420 30 0 dx 5\nslot 5 10 10 10 1\n"
-                                 "goal 380 -20 12 attract 9\n"));
+  EXPECT_EQ(draft.Bytes(),
+            Built("planet 0 -50 130 20 0 spare 7 fill 1 2 3\nplanet 1 200 420 30 0 dx 5\nslot 5 10 10 10 1\n"
+                  "goal 380 -20 12 attract 9\n"));
   EXPECT_EQ(Refusal([&] { draft.SetField(1, "y", "421"); }), "y: 421 lies outside 0 to 399, the playfield");
 }
 
 TEST(StageDraft, CountsPlanetsAsTheGameLoadsThem) {
   TStageImage many = ParseStageText("goal 200 200 10\n");
-  for (int i = 0; i < PlanetSlots; ++i) many.record.Planets[static_cast<std::size_t>(i)] = TBody{10 * i, 100, 0, 0, 5, 0, 1};
+  for (int i = 0; i < PlanetSlots; ++i)
+    many.record.Planets[static_cast<std::size_t>(i)] = TBody{10 * i, 100, 0, 0, 5, 0, 1};
   many.record.PlanetHigh = 1000;
   TStageDraft full(many);
   EXPECT_EQ(full.PlanetCount(), PlanetSlots);
@@ -126,7 +129,8 @@ TEST(StageDraft, CountsPlanetsAsTheGameLoadsThem) {
   EXPECT_EQ(Refusal([&] { empty.Move(0, 1, 1); }), "there is no planet 0 (the stage has 0)");
   EXPECT_EQ(empty.AddPlanet(50, 60), 0);
   EXPECT_EQ(empty.Image().record.PlanetHigh, 0);
-  EXPECT_EQ(empty.Body(0), (TBody{50, 60, 0, 0, PlanetStartRadius, 0, 1})) << "a new planet takes slot 0 whatever it held";
+  EXPECT_EQ(empty.Body(0), (TBody{50, 60, 0, 0, PlanetStartRadius, 0, 1}))
+      << "a new planet takes slot 0 whatever it held";
 }
 
 // ---- the stage link, read back by a decoder of its own ----
@@ -159,7 +163,8 @@ std::vector<std::uint8_t> Decode(std::string_view text) {
     for (int k = 5; k >= 0; --k) bits += static_cast<char>('0' + (value >> k & 1));
   }
   std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 8 <= bits.size(); i += 8) bytes.push_back(static_cast<std::uint8_t>(std::stoul(bits.substr(i, 8), nullptr, 2)));
+  for (std::size_t i = 0; i + 8 <= bits.size(); i += 8)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(bits.substr(i, 8), nullptr, 2)));
   return bytes;
 }
 
@@ -172,12 +177,14 @@ std::string LinkOf(std::vector<std::uint8_t> payload, const std::vector<std::uin
 
 std::vector<TStageBytes> ShippedStages() {
   std::vector<TStageBytes> stages;
-  for (int i = 0; i <= LastStageIndex; ++i) stages.push_back(ReadStageBytes((fs::path(KELVARO_SOURCE_DIR) / "data" / StageFileNames[i]).string()));
+  for (int i = 0; i <= LastStageIndex; ++i)
+    stages.push_back(ReadStageBytes((fs::path(KELVARO_SOURCE_DIR) / "data" / StageFileNames[i]).string()));
   return stages;
 }
 
 TEST(StageLink, CarriesEveryByteOfEveryRecordAndIsWhatItsFormatSays) {
-  EXPECT_EQ(ReferenceCrc32({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u) << "the reference check is CRC-32";
+  EXPECT_EQ(ReferenceCrc32({'1', '2', '3', '4', '5', '6', '7', '8', '9'}), 0xCBF43926u)
+      << "the reference check is CRC-32";
   std::vector<TStageBytes> stages = ShippedStages();
   std::mt19937 random(7);
   TStageBytes noise;
@@ -193,8 +200,10 @@ TEST(StageLink, CarriesEveryByteOfEveryRecordAndIsWhatItsFormatSays) {
   const std::vector<std::uint8_t> payload = Decode(link.substr(9));
   std::vector<std::uint8_t> checked{payload[0]};
   for (std::size_t i = 1; i + 4 < payload.size(); ++i) {
-    if (payload[i] != 0) checked.push_back(payload[i]);
-    else checked.insert(checked.end(), payload[++i], std::uint8_t{0});
+    if (payload[i] != 0)
+      checked.push_back(payload[i]);
+    else
+      checked.insert(checked.end(), payload[++i], std::uint8_t{0});
   }
   ASSERT_EQ(checked.size(), 1 + stages.size() * StageRecordSize);
   EXPECT_EQ(checked[0], stages.size());
@@ -223,18 +232,24 @@ TEST(StageLink, NamesWhatIsWrongWithABadLink) {
       {"top", true, "the part after '#' is not a stage link"},
       {"kelvaro", true, "the part after '#' is not a stage link"},
       {"kelvarox.AAAA", true, "the part after '#' is not a stage link"},
-      {"kelvaro2.AAAA", false, "the link was made by another version of the page (kelvaro2); this page reads kelvaro1 links"},
+      {"kelvaro2.AAAA", false,
+       "the link was made by another version of the page (kelvaro2); this page reads kelvaro1 links"},
       {"kelvaro1.", false, "the link is damaged: it was cut short"},
       {good.substr(0, good.size() - 1), false, "the link is damaged: a run of zero bytes has no length"},
-      {good.substr(0, good.size() - 2), false, "the link is damaged: its last character does not end a link (a character was changed or lost)"},
-      {good.substr(0, good.size() - 3), false, "the link is damaged: it ends in the middle of a byte (a character was lost)"},
+      {good.substr(0, good.size() - 2), false,
+       "the link is damaged: its last character does not end a link (a character was changed or lost)"},
+      {good.substr(0, good.size() - 3), false,
+       "the link is damaged: it ends in the middle of a byte (a character was lost)"},
       {good.substr(0, good.size() - 4), false, "the link is damaged: it was cut short"},
       {good.substr(0, 20), false, "the link is damaged: it was cut short"},
       {changed, false, "the link is damaged: it was cut short"},
-      {LinkOf(unchecked, {1, 2, 3}), false, "the link is damaged: its check does not match (a character was changed, added or lost)"},
-      {good.substr(0, 12) + "%20" + good.substr(12), false, "the link is damaged: it holds '%' where only letters, digits, '-' and '_' belong"},
+      {LinkOf(unchecked, {1, 2, 3}), false,
+       "the link is damaged: its check does not match (a character was changed, added or lost)"},
+      {good.substr(0, 12) + "%20" + good.substr(12), false,
+       "the link is damaged: it holds '%' where only letters, digits, '-' and '_' belong"},
       {good + "=", false, "the link is damaged: it holds '=' where only letters, digits, '-' and '_' belong"},
-      {good.substr(0, 12) + "\xE2\x80\xA6", false, "the link is damaged: it holds byte 0xE2 where only letters, digits, '-' and '_' belong"},
+      {good.substr(0, 12) + "\xE2\x80\xA6", false,
+       "the link is damaged: it holds byte 0xE2 where only letters, digits, '-' and '_' belong"},
       {LinkOf(whole, whole), false, "the link is damaged: a run of zero bytes has no length"},
       {LinkOf(twelve, twelve), false, "the link is damaged: it says it holds 12 stages, where a link holds 1 to 11"},
       {LinkOf({0}, {0}), false, "the link is damaged: it says it holds 0 stages, where a link holds 1 to 11"},

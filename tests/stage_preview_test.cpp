@@ -142,7 +142,9 @@ TEST(GameLog, LastPlayOfAStageIsItsLastAttempt) {
   TReplay replay;
   replay.dataDir = dir.Path();
   replay.frames = 400;
-  replay.presses = {{0, 200, 200, TMouseButton::mbLeft}, {40, 200, 200, TMouseButton::mbLeft}, {250, 200, 200, TMouseButton::mbLeft},
+  replay.presses = {{0, 200, 200, TMouseButton::mbLeft},
+                    {40, 200, 200, TMouseButton::mbLeft},
+                    {250, 200, 200, TMouseButton::mbLeft},
                     {300, 200, 200, TMouseButton::mbLeft}};
   const TGameLog log = PlayAndLog(replay);
   ASSERT_TRUE(log.errorBoxes.empty()) << log.errorBoxes.front();

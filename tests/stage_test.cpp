@@ -28,15 +28,15 @@ namespace fs = std::filesystem;
 
 TEST(StageRecord, DecodesFieldsAtTheirOffsets) {
   TStageBytes bytes{};
-  bytes[0] = 4;                       // PlanetHigh
-  bytes[20] = 0x2C, bytes[21] = 0x01;  // planet 0's Radius: 300
-  bytes[28] = 1;                      // planet 0's Attract
+  bytes[0] = 4;                                                                // PlanetHigh
+  bytes[20] = 0x2C, bytes[21] = 0x01;                                          // planet 0's Radius: 300
+  bytes[28] = 1;                                                               // planet 0's Attract
   bytes[116] = 0xFF, bytes[117] = 0xFF, bytes[118] = 0xFF, bytes[119] = 0xFF;  // planet 4's X: -1
-  bytes[144] = 7;                     // planet 5's X
-  bytes[536] = 9;                     // planet 19's X
-  bytes[564] = 0x90, bytes[565] = 0x01;  // goal X: 400
-  bytes[580] = 12;                    // goal Radius
-  bytes[29] = 0xAB;                   // fill after an Attract: ignored
+  bytes[144] = 7;                                                              // planet 5's X
+  bytes[536] = 9;                                                              // planet 19's X
+  bytes[564] = 0x90, bytes[565] = 0x01;                                        // goal X: 400
+  bytes[580] = 12;                                                             // goal Radius
+  bytes[29] = 0xAB;                                                            // fill after an Attract: ignored
   const TStageRecord record = DecodeStageRecord(bytes);
   EXPECT_EQ(record.PlanetHigh, 4);
   EXPECT_EQ(record.Planets[0].Radius, 300);
@@ -52,8 +52,8 @@ TEST(StageRecord, EncodeThenDecodeKeepsEveryField) {
   TStageRecord record;
   record.PlanetHigh = -7;
   for (int i = 0; i < PlanetSlots; ++i) {
-    record.Planets[i] = TBody{i * 1000 - 5, -i, INT_MIN + i, INT_MAX - i, i * 3, -i * 11,
-                              static_cast<std::uint8_t>(i * 13)};
+    record.Planets[i] =
+        TBody{i * 1000 - 5, -i, INT_MIN + i, INT_MAX - i, i * 3, -i * 11, static_cast<std::uint8_t>(i * 13)};
   }
   record.Goal = TBody{1, 2, 3, 4, 5, 6, 7};
   EXPECT_EQ(DecodeStageRecord(EncodeStageRecord(record)), record);
@@ -312,10 +312,14 @@ TEST(LoadStage, ReadsTheFileAgainAtEveryReset) {
 
 TEST(InOutError, MessagesByCode) {
   const std::pair<int, const char*> cases[] = {
-      {2, "ファイルが見つかりません"},       {3, "不正なファイル名です"},
-      {4, "オープンしたファイルが多すぎます"}, {5, "ファイルへのアクセスが拒否されました"},
-      {100, "ファイルの末尾以降を読み込みました"}, {101, "ディスクがいっぱいです"},
-      {106, "入力値が数値ではありません"},     {32, "I/O エラー (32)"},
+      {2, "ファイルが見つかりません"},
+      {3, "不正なファイル名です"},
+      {4, "オープンしたファイルが多すぎます"},
+      {5, "ファイルへのアクセスが拒否されました"},
+      {100, "ファイルの末尾以降を読み込みました"},
+      {101, "ディスクがいっぱいです"},
+      {106, "入力値が数値ではありません"},
+      {32, "I/O エラー (32)"},
       {1, "I/O エラー (1)"},
   };
   for (auto [code, message] : cases) {

@@ -35,12 +35,16 @@ struct GameText {
   std::string_view text;
 };
 const GameText kGameTexts[] = {
-    {50, "Kelvaro"},      {30, "Ready?"},
-    {30, "Complete!!"},   {50, "All Clear!!"},
-    {30, "Bomb!!"},       {15, "Playしてくれてありがとう！"},
+    {50, "Kelvaro"},
+    {30, "Ready?"},
+    {30, "Complete!!"},
+    {50, "All Clear!!"},
+    {30, "Bomb!!"},
+    {15, "Playしてくれてありがとう！"},
     {15, "これからもQuillmoorをよろしく"},
     {15, "ご意見、ご感想は↓"},
-    {10, "Stage1"},       {10, "Stage11"},
+    {10, "Stage1"},
+    {10, "Stage11"},
 };
 
 void FillBitmap(TBitmap& bitmap, TColor color) {
@@ -61,7 +65,8 @@ TSize Extent(int size, std::string_view text) {
 
 std::vector<TColor> PixelsOf(const TBitmap& bitmap) {
   std::vector<TColor> pixels;
-  for (int y = 0; y < bitmap.Height(); ++y) pixels.insert(pixels.end(), bitmap.Scanline(y), bitmap.Scanline(y) + bitmap.Width());
+  for (int y = 0; y < bitmap.Height(); ++y)
+    pixels.insert(pixels.end(), bitmap.Scanline(y), bitmap.Scanline(y) + bitmap.Width());
   return pixels;
 }
 
@@ -95,9 +100,7 @@ bool IsBlendOf(TColor pixel, TColor brush, TColor ink) {
   return (pixel >> 24) == 0;
 }
 
-bool Inside(const TRect& box, int x, int y) {
-  return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom;
-}
+bool Inside(const TRect& box, int x, int y) { return x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom; }
 
 TRect Intersect(const TRect& a, const TRect& b) {
   const TRect cut{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -107,8 +110,7 @@ TRect Intersect(const TRect& a, const TRect& b) {
 
 // Checks that the bitmap shows `reference` with its top-left corner at
 // `cell`'s, but only inside `visible`, and is untouched everywhere else.
-void ExpectClippedText(const TBitmap& bitmap, const TextPicture& reference, const TRect& cell,
-                       const TRect& visible) {
+void ExpectClippedText(const TBitmap& bitmap, const TextPicture& reference, const TRect& cell, const TRect& visible) {
   int wrong = 0;
   for (int y = 0; y < bitmap.Height(); ++y) {
     for (int x = 0; x < bitmap.Width(); ++x) {
@@ -119,8 +121,8 @@ void ExpectClippedText(const TBitmap& bitmap, const TextPicture& reference, cons
         expected = reference.pixels[row * static_cast<std::size_t>(reference.extent.cx) + column];
       }
       if (bitmap.Pixel(x, y) != expected && ++wrong <= 5) {
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << bitmap.Pixel(x, y)
-                      << ", expected " << expected;
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << bitmap.Pixel(x, y) << ", expected "
+                      << expected;
       }
     }
   }
@@ -133,8 +135,8 @@ void ExpectClippedText(const TBitmap& bitmap, const TextPicture& reference, cons
 TEST(FontPixelHeight, GivesTheLayoutsCharacterHeights) {
   const struct {
     int points, pixels;
-  } cases[] = {{50, 67}, {30, 40}, {15, 20}, {10, 13}, {9, 12}, {8, 11}, {11, 15},
-               {7, 9},   {1, 1},   {0, 0},   {-10, -13}, {-8, -11}};
+  } cases[] = {{50, 67}, {30, 40}, {15, 20}, {10, 13}, {9, 12},    {8, 11},
+               {11, 15}, {7, 9},   {1, 1},   {0, 0},   {-10, -13}, {-8, -11}};
   for (const auto& c : cases) EXPECT_EQ(FontPixelHeight(c.points), c.pixels) << c.points << " pt";
 }
 
@@ -192,9 +194,9 @@ const std::filesystem::path kLatinSans = "/usr/share/fonts/truetype/dejavu/DejaV
     const fs::path& root = folder.Path();
     fs::create_directories(root / "fonts");
     for (const fs::path& font : fonts) fs::copy_file(font, root / "fonts" / font.filename());
-    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>"
-                                       << (root / "fonts").string() << "</dir>\n<cachedir>"
-                                       << (root / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    std::ofstream(root / "fonts.conf") << "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" << (root / "fonts").string()
+                                       << "</dir>\n<cachedir>" << (root / "cache").string()
+                                       << "</cachedir>\n</fontconfig>\n";
     setenv("FONTCONFIG_FILE", (root / "fonts.conf").c_str(), 1);
     code = body(root);
   }
@@ -222,8 +224,8 @@ int DrawTheGameAndNameTheFace(const std::filesystem::path&) {
 TEST(TextFace, WithoutTheGothicTheBestFaceThereIsAndOneLineNamingThePackage) {
   if (!FontsPresent({kMonospacedGothic, kLatinSans})) GTEST_SKIP() << "needs IPAGothic and DejaVu Sans";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(WithOnlyFonts({kMonospacedGothic, kLatinSans}, DrawTheGameAndNameTheFace),
-              testing::ExitedWithCode(0), "^face: IPAGothic\n$");
+  EXPECT_EXIT(WithOnlyFonts({kMonospacedGothic, kLatinSans}, DrawTheGameAndNameTheFace), testing::ExitedWithCode(0),
+              "^face: IPAGothic\n$");
   EXPECT_EXIT(WithOnlyFonts({kLatinSans}, DrawTheGameAndNameTheFace), testing::ExitedWithCode(0),
               "^Kelvaro: no Japanese gothic font is installed; the texts are drawn in \"DejaVu Sans\", "
               "[^\n]* The package fonts-ipafont-gothic gives the game's face.\nface: DejaVu Sans\n$");
@@ -265,11 +267,11 @@ TEST(TextFace, WithoutAnyFaceATextIsItsBrushBox) {
     int wrong = 0;
     for (const auto& c : cases) {
       const TextPicture picture = Render(c.size, c.text);
-      const bool onlyBrush = std::all_of(picture.pixels.begin(), picture.pixels.end(),
-                                         [](TColor pixel) { return pixel == kBrush; });
+      const bool onlyBrush =
+          std::all_of(picture.pixels.begin(), picture.pixels.end(), [](TColor pixel) { return pixel == kBrush; });
       if (picture.extent != c.extent || !onlyBrush) {
-        std::fprintf(stderr, "%s at %d: %dx%d, only brush %d\n", std::string(c.text).c_str(), c.size,
-                     picture.extent.cx, picture.extent.cy, onlyBrush);
+        std::fprintf(stderr, "%s at %d: %dx%d, only brush %d\n", std::string(c.text).c_str(), c.size, picture.extent.cx,
+                     picture.extent.cy, onlyBrush);
         ++wrong;
       }
     }
@@ -291,12 +293,12 @@ TEST(TextFace, AFaceFileCutShortWhileTheGameRunsLeavesNewGlyphsMissing) {
   if (!FontsPresent({kProportionalGothic})) GTEST_SKIP() << "needs IPAPGothic";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string_view text = "ご意見、ご感想は↓Complete!!";  // 8 wide characters, 11 narrow ones
-  constexpr int kFreshSize = 23;  // a size no other test draws
+  constexpr int kFreshSize = 23;                                // a size no other test draws
   const int em = FontPixelHeight(kFreshSize);
   const int missingWidth = 8 * em + 11 * ((em + 1) / 2);
   // Named once by the parent, whose environment the child inherits.
-  const std::string pictures = (std::filesystem::path(testing::TempDir()) /
-                                ("kelvaro_cut_face_" + std::to_string(getpid()))).string();
+  const std::string pictures =
+      (std::filesystem::path(testing::TempDir()) / ("kelvaro_cut_face_" + std::to_string(getpid()))).string();
   setenv("KELVARO_CUT_FACE_PICTURES", pictures.c_str(), 0);
   const std::string prefix = std::getenv("KELVARO_CUT_FACE_PICTURES");
   const struct {
@@ -325,8 +327,8 @@ TEST(TextFace, AFaceFileCutShortWhileTheGameRunsLeavesNewGlyphsMissing) {
       std::fprintf(stderr, "kept: %d\n", Render(15, "Kelvaro") == before);
       const TextPicture fresh = Render(kFreshSize, text);
       if (!c.overwrite) {
-        const bool onlyBrush = std::all_of(fresh.pixels.begin(), fresh.pixels.end(),
-                                           [](TColor pixel) { return pixel == kBrush; });
+        const bool onlyBrush =
+            std::all_of(fresh.pixels.begin(), fresh.pixels.end(), [](TColor pixel) { return pixel == kBrush; });
         std::fprintf(stderr, "fresh glyphs missing: %d\n", onlyBrush && fresh.extent.cx == missingWidth);
       } else {
         std::fprintf(stderr, "drawn\n");
@@ -393,7 +395,10 @@ TEST(TextExtent, WidthIsTheSumOfThePartsWithoutKerning) {
     std::string_view first, second;
   } splits[] = {{"Play", "してくれてありがとう！"},
                 {"これからも", "Quillmoorをよろしく"},
-                {"Stage", "11"}, {"A", "V"}, {"T", "o"}, {"ご意見", "、ご感想は↓"}};
+                {"Stage", "11"},
+                {"A", "V"},
+                {"T", "o"},
+                {"ご意見", "、ご感想は↓"}};
   for (const int size : {10, 15, 30, 50}) {
     for (const auto& split : splits) {
       const std::string whole = std::string(split.first) + std::string(split.second);
@@ -536,9 +541,7 @@ TEST(TextGlyphs, AMissingCharacterDrawsTheFacesNotdefBox) {
 
 TEST_F(TextOutTest, ClipsAtTheBitmapEdges) {
   const TextPicture reference = Render(15, "Playしてくれて");
-  const struct {
-    int x, y;
-  } positions[] = {{-9, -6}, {400, 85}, {-30, 90}, {440, -15}, {-200, 40}, {0, 99}, {469, 0}};
+  const struct { int x, y; } positions[] = {{-9, -6}, {400, 85}, {-30, 90}, {440, -15}, {-200, 40}, {0, 99}, {469, 0}};
   const TRect whole{0, 0, bitmap.Width(), bitmap.Height()};
   for (const auto& at : positions) {
     SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
@@ -558,11 +561,11 @@ TEST_F(TextOutTest, ClipsToAViewCanvasWithAnOrigin) {
   const TextPicture reference = Render(30, "Complete!!");
   const struct {
     int originX, originY, clipWidth, clipHeight, x, y;
-  } views[] = {{50, 20, 60, 30, 0, 0},     {50, 20, 60, 30, -25, -12}, {50, 20, 60, 30, 40, 15},
+  } views[] = {{50, 20, 60, 30, 0, 0},        {50, 20, 60, 30, -25, -12},  {50, 20, 60, 30, 40, 15},
                {-100, -50, 150, 100, 90, 40}, {300, 10, 500, 500, 20, 30}, {10, 10, 0, 50, 0, 0}};
   for (const auto& v : views) {
-    SCOPED_TRACE(testing::Message() << "view at " << v.originX << ", " << v.originY << " text at " << v.x
-                                    << ", " << v.y);
+    SCOPED_TRACE(testing::Message() << "view at " << v.originX << ", " << v.originY << " text at " << v.x << ", "
+                                    << v.y);
     FillBitmap(bitmap, kUntouched);
     bitmap.TakeDirty();
     TCanvas view(bitmap, v.originX, v.originY, v.clipWidth, v.clipHeight);
@@ -580,9 +583,9 @@ TEST_F(TextOutTest, ClipsToAViewCanvasWithAnOrigin) {
 TEST_F(TextOutTest, TextFarOutsideDrawsNothing) {
   const struct {
     int originX, originY, x, y;
-  } cases[] = {{0, 0, INT_MAX, 0},         {0, 0, INT_MIN, INT_MIN},       {0, 0, 0, INT_MAX},
-               {0, 0, INT_MAX, INT_MAX},   {0, 0, -1000000, 10},           {0, 0, 10, -1000000},
-               {INT_MAX, 0, INT_MAX, 0},   {INT_MIN, INT_MIN, INT_MIN, 0}, {INT_MAX - 5, 0, INT_MIN, 0}};
+  } cases[] = {{0, 0, INT_MAX, 0},       {0, 0, INT_MIN, INT_MIN},       {0, 0, 0, INT_MAX},
+               {0, 0, INT_MAX, INT_MAX}, {0, 0, -1000000, 10},           {0, 0, 10, -1000000},
+               {INT_MAX, 0, INT_MAX, 0}, {INT_MIN, INT_MIN, INT_MIN, 0}, {INT_MAX - 5, 0, INT_MIN, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.originX << ", " << c.originY << " + " << c.x << ", " << c.y);
     TCanvas view(bitmap, c.originX, c.originY, INT_MAX, INT_MAX);
@@ -605,15 +608,17 @@ TEST(Utf8, DecodesEachSequenceAndReplacesBadBytes) {
   } cases[] = {
       {"Aa!", U"Aa!"},
       {"あ↓！", U"あ↓！"},
-      {"\xF0\x9F\x98\x80", U"\U0001F600"},                 // four bytes
-      {"\xFF", U"\uFFFD"},                                 // never a lead byte
-      {"\x80\xBF", U"\uFFFD\uFFFD"},                       // stray continuations
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},                       // overlong, lead not allowed
-      {"\xE0\x80\xAF", U"\uFFFD"},                         // overlong three bytes
-      {"\xED\xA0\x80", U"\uFFFD"},                         // a surrogate
-      {"\xF4\x90\x80\x80", U"\uFFFD"},                     // past U+10FFFF
-      {"\xE3\x81", U"\uFFFD"},                             // cut off at the end
-      {"\xE3\x81" "B", U"\uFFFDB"},                        // cut off by a letter
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},  // four bytes
+      {"\xFF", U"\uFFFD"},                  // never a lead byte
+      {"\x80\xBF", U"\uFFFD\uFFFD"},        // stray continuations
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},        // overlong, lead not allowed
+      {"\xE0\x80\xAF", U"\uFFFD"},          // overlong three bytes
+      {"\xED\xA0\x80", U"\uFFFD"},          // a surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD"},      // past U+10FFFF
+      {"\xE3\x81", U"\uFFFD"},              // cut off at the end
+      {"\xE3\x81"
+       "B",
+       U"\uFFFDB"},  // cut off by a letter
       {std::string_view("a\0b", 3), std::u32string(U"a\0b", 3)},
   };
   for (const auto& c : cases) {
@@ -629,7 +634,9 @@ TEST(Utf8, BadBytesDrawLikeTheReplacementCharacter) {
   } cases[] = {{"\xFF", "\uFFFD"},
                {"Bomb\xE3\x81!!", "Bomb\uFFFD!!"},
                {"\xC0\xAF\x80", "\uFFFD\uFFFD\uFFFD"},
-               {"Stage\xED\xA0\x80" "1", "Stage\uFFFD1"}};
+               {"Stage\xED\xA0\x80"
+                "1",
+                "Stage\uFFFD1"}};
   for (const auto& c : cases) {
     EXPECT_EQ(Render(15, c.bytes), Render(15, c.drawnAs)) << testing::PrintToString(std::string(c.bytes));
   }

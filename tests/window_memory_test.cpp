@@ -108,7 +108,7 @@ TEST(DesktopScale, TheLargestFactorThatFitsTheScreen) {
     int wanted, usableWidth, usableHeight, expected;
   };
   const TCase cases[] = {
-      {1, 1920, 1080, 1}, {2, 1920, 1080, 2}, {3, 1920, 1080, 2}, {3, 1350, 1350, 3}, {3, 1349, 1350, 2},
+      {1, 1920, 1080, 1}, {2, 1920, 1080, 2}, {3, 1920, 1080, 2}, {3, 1350, 1350, 3},  {3, 1349, 1350, 2},
       {2, 899, 2000, 1},  {2, 640, 480, 1},   {0, 1920, 1080, 1}, {-4, 1920, 1080, 1}, {99, 8000, 8000, 8},
   };
   for (const TCase& c : cases) {

@@ -77,12 +77,9 @@ void PaintIcons(TBitmap& big, TBitmap& small) {
 
 const char* ButtonName(TMouseButton button) {
   switch (button) {
-    case TMouseButton::mbLeft:
-      return "left";
-    case TMouseButton::mbRight:
-      return "right";
-    case TMouseButton::mbMiddle:
-      return "middle";
+    case TMouseButton::mbLeft: return "left";
+    case TMouseButton::mbRight: return "right";
+    case TMouseButton::mbMiddle: return "middle";
   }
   return "?";
 }
@@ -139,8 +136,9 @@ class TProbeForm : public TForm {
     InsertControl(Image1);
     InsertControl(PaintBox1);
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
-    PaintBox1.OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x,
-                                   int y) { PaintBox1MouseDown(sender, button, shift, x, y); };
+    PaintBox1.OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+      PaintBox1MouseDown(sender, button, shift, x, y);
+    };
   }
 
   void FormCreate(TObject*) {

@@ -100,8 +100,8 @@ int PlayCommand(const fs::path& replayFile, const fs::path& pictureFile, std::op
   if (boxFile) boxFile = fs::absolute(*boxFile);
   TPictureAtEnd picture(fs::absolute(pictureFile), boxFile);
   const TReplayOutcome outcome = PlayReplay(replay, {kCrashSeed, kOuterUnderXvfb, &picture, boxFile.has_value()});
-  std::printf("state %s\nstage %d\nball %d %d\n", StateName(outcome.state).c_str(), outcome.stageIndex,
-              outcome.ballX, outcome.ballY);
+  std::printf("state %s\nstage %d\nball %d %d\n", StateName(outcome.state).c_str(), outcome.stageIndex, outcome.ballX,
+              outcome.ballY);
   for (const std::string& text : outcome.errorBoxes) std::printf("box %s\n", text.c_str());
   return OutcomeHolds(replay, outcome) ? 0 : 1;
 }

@@ -123,7 +123,8 @@ int HoldFile(const char* name, const char* seconds) {
 // first two give its width and height (0 for 256).
 void PrintIconSizes(HMODULE program) {
   HRSRC group = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));
-  const auto* bytes = group != nullptr ? static_cast<const std::uint8_t*>(LockResource(LoadResource(program, group))) : nullptr;
+  const auto* bytes =
+      group != nullptr ? static_cast<const std::uint8_t*>(LockResource(LoadResource(program, group))) : nullptr;
   if (bytes == nullptr) return;
   const int count = bytes[4] | bytes[5] << 8;
   for (int i = 0; i < count; ++i) {
@@ -136,8 +137,8 @@ void PrintVersionStrings(const std::wstring& exe) {
   const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), nullptr);
   std::vector<std::uint8_t> data(size);
   if (size == 0 || !GetFileVersionInfoW(exe.c_str(), 0, size, data.data())) return;
-  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription",
-                              L"LegalCopyright", L"CompanyName", L"OriginalFilename"}) {
+  for (const wchar_t* name : {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription", L"LegalCopyright",
+                              L"CompanyName", L"OriginalFilename"}) {
     void* value = nullptr;
     UINT length = 0;
     const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
@@ -175,8 +176,10 @@ int PrintAwareness(const char* caption) {
   using TGetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
   using TGetAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  auto getContext = reinterpret_cast<TGetContext>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-  auto getAwareness = reinterpret_cast<TGetAwareness>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  auto getContext = reinterpret_cast<TGetContext>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto getAwareness = reinterpret_cast<TGetAwareness>(
+      reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
   if (window == nullptr || getContext == nullptr || getAwareness == nullptr) return 1;
   switch (getAwareness(getContext(window))) {
     case DPI_AWARENESS_UNAWARE: std::printf("unaware\n"); return 0;

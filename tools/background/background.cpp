@@ -78,9 +78,11 @@ class TValueNoise {
 // Four octaves of noise, from broad clouds to fine grain, about 0 to 1.
 class TClouds {
  public:
-  explicit TClouds(TNoiseRandom& random) : octaves_{TValueNoise(96, random), TValueNoise(48, random), TValueNoise(24, random), TValueNoise(12, random)} {}
+  explicit TClouds(TNoiseRandom& random)
+      : octaves_{TValueNoise(96, random), TValueNoise(48, random), TValueNoise(24, random), TValueNoise(12, random)} {}
   double At(double x, double y) const {
-    return 0.5 * octaves_[0].At(x, y) + 0.25 * octaves_[1].At(x, y) + 0.15 * octaves_[2].At(x, y) + 0.1 * octaves_[3].At(x, y);
+    return 0.5 * octaves_[0].At(x, y) + 0.25 * octaves_[1].At(x, y) + 0.15 * octaves_[2].At(x, y) +
+           0.1 * octaves_[3].At(x, y);
   }
 
  private:
@@ -130,9 +132,9 @@ void PaintStar(TSkyPixels& image, double cx, double cy, double brightness, const
 
 TRgb StarTint(TNoiseRandom& random) {
   const double kind = random.Unit();
-  if (kind < 0.45) return {0.82, 0.9, 1.0};   // blue-white
-  if (kind < 0.85) return {1.0, 1.0, 1.0};    // white
-  return {1.0, 0.9, 0.72};                    // pale yellow
+  if (kind < 0.45) return {0.82, 0.9, 1.0};  // blue-white
+  if (kind < 0.85) return {1.0, 1.0, 1.0};   // white
+  return {1.0, 0.9, 0.72};                   // pale yellow
 }
 
 // Mostly faint stars, fewer bright ones; and on each edge of the band a few
@@ -169,7 +171,9 @@ std::vector<std::uint8_t> EncodeBitmap(const TSkyPixels& image, TNoiseRandom& ra
   Put32(file, 18, Side), Put32(file, 22, Side);
   file[26] = 1, file[28] = 24;
   Put32(file, 34, pixels), Put32(file, 38, 2835), Put32(file, 42, 2835);  // 72 dpi
-  auto byte = [&](double value) { return static_cast<std::uint8_t>(std::clamp(std::floor(value + random.Unit()), 0.0, 255.0)); };
+  auto byte = [&](double value) {
+    return static_cast<std::uint8_t>(std::clamp(std::floor(value + random.Unit()), 0.0, 255.0));
+  };
   for (int y = 0; y < Side; ++y) {
     std::uint8_t* row = file.data() + 54 + static_cast<std::size_t>(Side - 1 - y) * stride;
     for (int x = 0; x < Side; ++x) {

@@ -15,7 +15,7 @@ void WritePng(const TBitmap& picture, int width, int height, const std::string& 
     const TColor* row = picture.Scanline(y);
     for (int x = 0; x < width; ++x) {
       png_byte* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-      out[0] = static_cast<png_byte>(row[x]);        // red is the low byte of 0x00BBGGRR
+      out[0] = static_cast<png_byte>(row[x]);  // red is the low byte of 0x00BBGGRR
       out[1] = static_cast<png_byte>(row[x] >> 8);
       out[2] = static_cast<png_byte>(row[x] >> 16);
     }

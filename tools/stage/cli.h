@@ -2,17 +2,17 @@
 // main dispatches to.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
-#include <map>
-#include <stdexcept>
-#include <string>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "stage/game_record.h"
@@ -50,7 +50,8 @@ struct TArgs {
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
-      throw TUsageError(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'");
+      throw TUsageError(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                        ", not '" + text + "'");
     }
     return value;
   }
@@ -58,7 +59,8 @@ struct TArgs {
 
 inline std::string ReadText(const std::string& fileName) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(fileName, ignored)) throw std::runtime_error(fileName + ": is a folder, not a file");
+  if (std::filesystem::is_directory(fileName, ignored))
+    throw std::runtime_error(fileName + ": is a folder, not a file");
   std::ifstream in(fileName, std::ios::binary);
   if (!in) throw std::runtime_error(fileName + ": cannot be read");
   std::stringstream text;

@@ -25,7 +25,8 @@ void DrawGrid(TBitmap& picture, int stages) {
     DrawSegment(picture, PlotLeft, CurveY(percent), PlotRight, CurveY(percent), GridColour);
     Label(canvas, PlotLeft - 24, CurveY(percent) - 6, std::to_string(percent) + " %");
   }
-  for (int stage = 1; stage <= stages; ++stage) Label(canvas, CurveX(stage, stages), PlotBottom + 8, std::to_string(stage));
+  for (int stage = 1; stage <= stages; ++stage)
+    Label(canvas, CurveX(stage, stages), PlotBottom + 8, std::to_string(stage));
   DrawSegment(picture, PlotLeft, PlotTop, PlotLeft, PlotBottom, clBlack);
   DrawSegment(picture, PlotLeft, PlotBottom, PlotRight, PlotBottom, clBlack);
   Label(canvas, (PlotLeft + PlotRight) / 2, 8, "chance of clearing each stage with its most forgiving plan");
@@ -90,7 +91,9 @@ int CurveX(int stage, int stages) {
   return PlotLeft + 20 + (stage - 1) * (PlotRight - PlotLeft - 40) / (stages - 1);
 }
 
-int CurveY(double percent) { return PlotBottom - static_cast<int>(std::lround(percent * (PlotBottom - PlotTop) / 100.0)); }
+int CurveY(double percent) {
+  return PlotBottom - static_cast<int>(std::lround(percent * (PlotBottom - PlotTop) / 100.0));
+}
 
 int LegendX() { return PlotLeft + 12; }
 

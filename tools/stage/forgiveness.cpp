@@ -298,7 +298,8 @@ std::string HandText(int jitter) { return "±" + std::to_string(jitter) + (jitte
 
 int NarrowestWindow(const std::vector<TPlanPress>& presses) {
   int narrowest = 0;
-  for (std::size_t i = 0; i < presses.size(); ++i) narrowest = i == 0 ? presses[i].Window() : std::min(narrowest, presses[i].Window());
+  for (std::size_t i = 0; i < presses.size(); ++i)
+    narrowest = i == 0 ? presses[i].Window() : std::min(narrowest, presses[i].Window());
   return narrowest;
 }
 
@@ -398,7 +399,8 @@ bool TForgivingSearch::Better(TJudged& candidate, TJudged& best) const {
   MeasureOnModel(candidate);
   MeasureOnModel(best);
   const auto key = [](const TJudged& j) {
-    return std::make_tuple(NarrowestWindow(j.presses), -static_cast<int>(j.presses.size()), WindowSum(j.presses), -j.goalFrame);
+    return std::make_tuple(NarrowestWindow(j.presses), -static_cast<int>(j.presses.size()), WindowSum(j.presses),
+                           -j.goalFrame);
   };
   return key(candidate) > key(best);
 }
@@ -492,12 +494,14 @@ std::vector<TChance> ChancesWith(const TStageModel& model, const std::vector<TPl
   return chances;
 }
 
-std::vector<std::vector<TPlanPress>> StartsOf(const TStageModel& model, const TForgivingOptions& options, const TSolveResult& fewest) {
+std::vector<std::vector<TPlanPress>> StartsOf(const TStageModel& model, const TForgivingOptions& options,
+                                              const TSolveResult& fewest) {
   std::vector<std::vector<TPlanPress>> starts;
   if (fewest.verdict == TVerdict::Solved) starts.push_back(fewest.presses);
   for (const std::vector<TPlanPress>& given : options.startPlans) {
     std::optional<std::vector<TPlanPress>> plan = OnThisStage(model, given);
-    if (plan && ClearsBeforeLastPress(*plan, PlayPlan(model, *plan, options.solve.maxFrames))) starts.push_back(std::move(*plan));
+    if (plan && ClearsBeforeLastPress(*plan, PlayPlan(model, *plan, options.solve.maxFrames)))
+      starts.push_back(std::move(*plan));
   }
   return starts;
 }
@@ -507,7 +511,8 @@ std::vector<std::vector<TPlanPress>> StartsOf(const TStageModel& model, const TF
 TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOptions& options) {
   if (options.shiftReach < 1) throw std::invalid_argument("a move must shift a press at least one frame");
   if (options.maxRounds < 0) throw std::invalid_argument("the number of moves cannot be negative");
-  if (!options.fromFewest && options.startPlans.empty()) throw std::invalid_argument("the search needs a plan to start from");
+  if (!options.fromFewest && options.startPlans.empty())
+    throw std::invalid_argument("the search needs a plan to start from");
   if (options.jitters.empty()) throw std::invalid_argument("the search needs a hand to rank plans by");
   const auto started = std::chrono::steady_clock::now();
   TForgivingResult result;
@@ -542,7 +547,8 @@ TForgivingResult FindForgivingPlan(const TStageModel& model, const TForgivingOpt
   MeasureWindows(model.Start(), result.presses, options.solve.maxFrames, options.solve.windowReach, options.solve.gap);
   TGameRecord game = CopyOfBodies(model.Start());
   result.framesToGoal = PlayPlanInGame(game, result.presses, options.solve.maxFrames, result.endX, result.endY);
-  if (result.framesToGoal < 0) throw std::logic_error("the model and the game disagree: the forgiving plan does not clear the stage in the game");
+  if (result.framesToGoal < 0)
+    throw std::logic_error("the model and the game disagree: the forgiving plan does not clear the stage in the game");
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;
 }

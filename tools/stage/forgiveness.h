@@ -27,12 +27,12 @@
 constexpr int MaxJitter = 10;
 
 struct TChanceOptions {
-  int jitter = 1;                            // frames a press lands early or late at most, 1 to MaxJitter
-  int maxFrames = 3000;                      // play frames a landing may take to clear the stage
-  std::uint64_t exactLimit = 2'000'000;      // ball paths the exact count may follow at once
-  std::uint64_t samples = 100'000;           // landings drawn when it is not exact
+  int jitter = 1;                        // frames a press lands early or late at most, 1 to MaxJitter
+  int maxFrames = 3000;                  // play frames a landing may take to clear the stage
+  std::uint64_t exactLimit = 2'000'000;  // ball paths the exact count may follow at once
+  std::uint64_t samples = 100'000;       // landings drawn when it is not exact
   std::uint64_t seed = 1;
-  bool sample = false;                       // draw landings even where the exact count is cheap
+  bool sample = false;  // draw landings even where the exact count is cheap
 };
 
 struct TChance {
@@ -64,15 +64,15 @@ std::string ChanceText(const TChance& chance);
 std::string HandText(int jitter);
 
 struct TForgivingOptions {
-  TSolveOptions solve;       // the fewest-press search that gives the first plan, and the gap
-  TChanceOptions chance;     // the landings; its jitter is set from jitters below
+  TSolveOptions solve;    // the fewest-press search that gives the first plan, and the gap
+  TChanceOptions chance;  // the landings; its jitter is set from jitters below
   // The hands the search ranks plans by: the chance with the first jitter,
   // on a tie the chance with the next, and so on. {2, 1} puts the novice
   // hand first and the practised one after it.
   std::vector<int> jitters = {1};
-  int shiftReach = 8;        // frames one move shifts a press each way
-  int maxRounds = 400;       // moves taken before the search stops
-  bool fromFewest = true;    // start from the fewest-press plan
+  int shiftReach = 8;      // frames one move shifts a press each way
+  int maxRounds = 400;     // moves taken before the search stops
+  bool fromFewest = true;  // start from the fewest-press plan
   // Further plans to start from, each press by its frame and the planets it
   // flips; a plan whose planets no press can flip on this stage, or that does
   // not clear it on time, is passed over.
@@ -81,14 +81,14 @@ struct TForgivingOptions {
 
 struct TForgivingResult {
   TVerdict verdict = TVerdict::Unwinnable;  // Solved when some plan to start from clears the stage
-  TSolveResult fewest;       // the fewest-press plan the search starts from, its windows measured
-  std::vector<TChance> fewestChances;  // its chance with each hand of jitters, in that order
-  std::vector<TPlanPress> presses;  // the most forgiving plan found; windows measured in the game
-  std::vector<TChance> chances;     // its chance with each hand of jitters
+  TSolveResult fewest;                      // the fewest-press plan the search starts from, its windows measured
+  std::vector<TChance> fewestChances;       // its chance with each hand of jitters, in that order
+  std::vector<TPlanPress> presses;          // the most forgiving plan found; windows measured in the game
+  std::vector<TChance> chances;             // its chance with each hand of jitters
   int framesToGoal = 0, endX = 0, endY = 0;
-  std::uint64_t plansJudged = 0;    // plans whose chance was worked out
-  int rounds = 0;                   // moves taken, from all starts
-  int starts = 0;                   // plans the search started from
+  std::uint64_t plansJudged = 0;  // plans whose chance was worked out
+  int rounds = 0;                 // moves taken, from all starts
+  int starts = 0;                 // plans the search started from
   double seconds = 0;
 };
 

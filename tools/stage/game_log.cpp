@@ -41,7 +41,8 @@ TStagePlay LastPlayOfStage(const TGameLog& log, std::int32_t stageIndex) {
   while (last >= 0 && !(log.frames[last].stateBefore == gsPlay && log.frames[last].stageIndex == stageIndex)) --last;
   if (last < 0) return play;
   int first = last;
-  while (first > 0 && log.frames[first - 1].stateBefore == gsPlay && log.frames[first - 1].stageIndex == stageIndex) --first;
+  while (first > 0 && log.frames[first - 1].stateBefore == gsPlay && log.frames[first - 1].stageIndex == stageIndex)
+    --first;
   play.found = true;
   play.firstFrame = log.frames[first].frame;
   play.endState = log.frames[last].stateAfter;

@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     if (command == "dump") return Dump(TArgs(argc, argv, 2, {}));
     if (command == "build") return Build(TArgs(argc, argv, 2, {}));
     if (command == "solve") {
-      return Solve(TArgs(argc, argv, 2, {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--threads", "--data", "-o"}));
+      return Solve(
+          TArgs(argc, argv, 2,
+                {"--after", "--gap", "--max-frames", "--max-states", "--max-presses", "--threads", "--data", "-o"}));
     }
     if (command == "finish") return Finish(TArgs(argc, argv, 2, {"--data", "-o"}));
     if (command == "rate") {

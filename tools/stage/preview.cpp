@@ -37,7 +37,8 @@ void DrawSegment(TBitmap& picture, int x0, int y0, int x1, int y1, TColor colour
 
 void DrawPreview(TBitmap& picture, const TGameRecord& start, int stageIndex,
                  const std::vector<std::pair<int, int>>& path, const std::vector<TPreviewPress>& presses) {
-  if (picture.Width() < FieldWidth || picture.Height() < FieldHeight) throw std::invalid_argument("a preview needs a 400 x 400 picture");
+  if (picture.Width() < FieldWidth || picture.Height() < FieldHeight)
+    throw std::invalid_argument("a preview needs a 400 x 400 picture");
   TGameRecord shown = CopyOfBodies(start);
   shown.StageIndex = stageIndex;
   ClearBuffer(picture, clBlack);

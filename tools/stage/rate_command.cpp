@@ -36,7 +36,8 @@ TRateInput RateInputOf(const cli::TArgs& args) {
   if (args.words.size() > 1) throw cli::TUsageError("rate takes at most one stage file");
   if (args.words.empty() && !args.Has("--after")) throw cli::TUsageError("rate needs a stage file or --after");
   TRateInput input;
-  input.start = args.Has("--after") ? StartAfter(LoadReplay(args.Text("--after"))) : StartAtTitle(fs::absolute(args.words[0]).parent_path());
+  input.start = args.Has("--after") ? StartAfter(LoadReplay(args.Text("--after")))
+                                    : StartAtTitle(fs::absolute(args.words[0]).parent_path());
   const fs::path inData = input.start.prefix.dataDir / StageFileNames[input.start.stageIndex];
   input.stageFile = args.words.empty() ? inData.string() : args.words[0];
   input.playsInGame = SameStage(input.stageFile, inData);
@@ -46,7 +47,8 @@ TRateInput RateInputOf(const cli::TArgs& args) {
 // The plan that a replay written by solve or rate names in its press lines:
 // each press's play frame and the planets it flips, wherever they now lie.
 std::vector<TPlanPress> PlanOfReplay(const std::string& file) {
-  static const std::regex line(R"(^# press \d+: play frame (\d+) \(replay frame \d+\) at \(-?\d+, -?\d+\), planets? ([0-9, ]+?)(;|, \d+ px))");
+  static const std::regex line(
+      R"(^# press \d+: play frame (\d+) \(replay frame \d+\) at \(-?\d+, -?\d+\), planets? ([0-9, ]+?)(;|, \d+ px))");
   std::istringstream text(cli::ReadText(file));
   std::vector<TPlanPress> plan;
   for (std::string row; std::getline(text, row);) {
@@ -85,12 +87,14 @@ TForgivingOptions RateOptionsOf(const cli::TArgs& args) {
   options.jitters = JittersOf(args);
   options.solve.gap = static_cast<int>(args.Number("--gap", options.solve.gap, 1, 256));
   options.solve.maxFrames = static_cast<int>(args.Number("--max-frames", options.solve.maxFrames, 1, 1'000'000));
-  options.solve.maxStates =
-      static_cast<std::uint64_t>(args.Number("--max-states", static_cast<long long>(options.solve.maxStates), 1, 4'000'000'000LL));
+  options.solve.maxStates = static_cast<std::uint64_t>(
+      args.Number("--max-states", static_cast<long long>(options.solve.maxStates), 1, 4'000'000'000LL));
   options.solve.maxPresses = static_cast<int>(args.Number("--max-presses", options.solve.maxPresses, 0, 40));
   options.solve.threads = static_cast<int>(args.Number("--threads", CoreCount(), 1, MaxThreads));
-  options.chance.samples = static_cast<std::uint64_t>(args.Number("--samples", static_cast<long long>(options.chance.samples), 1, 100'000'000));
-  options.chance.seed = static_cast<std::uint64_t>(args.Number("--seed", static_cast<long long>(options.chance.seed), 0, 1LL << 62));
+  options.chance.samples = static_cast<std::uint64_t>(
+      args.Number("--samples", static_cast<long long>(options.chance.samples), 1, 100'000'000));
+  options.chance.seed =
+      static_cast<std::uint64_t>(args.Number("--seed", static_cast<long long>(options.chance.seed), 0, 1LL << 62));
   options.shiftReach = static_cast<int>(args.Number("--shift", options.shiftReach, 1, 60));
   options.maxRounds = static_cast<int>(args.Number("--max-moves", options.maxRounds, 0, 100'000));
   const std::string fewest = args.Has("--fewest") ? args.Text("--fewest") : "yes";
@@ -105,9 +109,11 @@ std::string PlanText(const std::vector<TPlanPress>& presses, const TStageStart& 
   char line[256];
   for (std::size_t i = 0; i < presses.size(); ++i) {
     const TPlanPress& press = presses[i];
-    std::snprintf(line, sizeof line, "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s; window %d%s frames (%d to %d)\n", i + 1,
-                  press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, cli::PlanetsText(press.mask).c_str(), press.Window(),
-                  press.windowCut ? " or more" : "", press.windowFirst, press.windowLast);
+    std::snprintf(line, sizeof line,
+                  "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s; window %d%s frames (%d to %d)\n",
+                  i + 1, press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y,
+                  cli::PlanetsText(press.mask).c_str(), press.Window(), press.windowCut ? " or more" : "",
+                  press.windowFirst, press.windowLast);
     out << line;
   }
   return out.str();
@@ -128,14 +134,15 @@ std::string Wrapped(const std::string& text) {
 
 std::string StartsText(const TForgivingOptions& options, const cli::TArgs& args) {
   std::string text = options.fromFewest ? "the fewest-press plan" : "";
-  if (args.Has("--from")) text += (text.empty() ? "" : " and ") + ("the plan of " + fs::path(args.Text("--from")).filename().string());
+  if (args.Has("--from"))
+    text += (text.empty() ? "" : " and ") + ("the plan of " + fs::path(args.Text("--from")).filename().string());
   return text;
 }
 
 // The comment lines at the top of the replay, or all that is printed when
 // the stage was not solved.
-std::string RateFigures(const std::string& name, const cli::TArgs& args, const TForgivingOptions& options, const TForgivingResult& result,
-                        const TStageStart& start) {
+std::string RateFigures(const std::string& name, const cli::TArgs& args, const TForgivingOptions& options,
+                        const TForgivingResult& result, const TStageStart& start) {
   std::ostringstream out;
   const TSolveResult& fewest = result.fewest;
   const TVerdict verdict = options.fromFewest ? fewest.verdict : result.verdict;
@@ -160,8 +167,9 @@ std::string RateFigures(const std::string& name, const cli::TArgs& args, const T
   }
   out << "# most forgiving plan found: " << result.plansJudged << " plans judged in " << result.rounds << " moves from "
       << StartsText(options, args) << ";\n";
-  out << Wrapped(std::string("the search covers the ") + ForgivingFamily + " (shift reach " + std::to_string(options.shiftReach) +
-                 " frames, presses at least " + std::to_string(options.solve.gap) + " frames apart)");
+  out << Wrapped(std::string("the search covers the ") + ForgivingFamily + " (shift reach " +
+                 std::to_string(options.shiftReach) + " frames, presses at least " + std::to_string(options.solve.gap) +
+                 " frames apart)");
   out << "# " << Presses(result.presses.size()) << ", " << result.framesToGoal << " play frames to the goal\n";
   for (std::size_t hand = 0; hand < options.jitters.size(); ++hand) {
     out << "# chance of clearing at " << HandText(options.jitters[hand]) << ": " << ChanceText(result.chances[hand])
@@ -180,7 +188,8 @@ int cli::Rate(const TArgs& args) {
   const TForgivingResult result = FindForgivingPlan(model, options);
   std::string comments = RateFigures(fs::path(input.stageFile).filename().string(), args, options, result, input.start);
   char speed[160];
-  std::snprintf(speed, sizeof speed, "kelvaro-stage: rated in %.2f s (the fewest-press search %.2f s)\n", result.seconds, result.fewest.searchSeconds);
+  std::snprintf(speed, sizeof speed, "kelvaro-stage: rated in %.2f s (the fewest-press search %.2f s)\n",
+                result.seconds, result.fewest.searchSeconds);
   std::cerr << speed;
   if (result.verdict != TVerdict::Solved) {
     std::cout << comments;

@@ -26,9 +26,12 @@ std::string PressLines(const TSolveResult& result, const TStageStart& start) {
   int smallest = 0;
   for (std::size_t i = 0; i < result.presses.size(); ++i) {
     const TPlanPress& press = result.presses[i];
-    std::snprintf(line, sizeof line, "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s, %d px of slack; window %d%s frames (%d to %d)\n",
-                  i + 1, press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y, cli::PlanetsText(press.mask).c_str(),
-                  press.margin, press.Window(), press.windowCut ? " or more" : "", press.windowFirst, press.windowLast);
+    std::snprintf(
+        line, sizeof line,
+        "# press %zu: play frame %d (replay frame %d) at (%d, %d), %s, %d px of slack; window %d%s frames (%d to %d)\n",
+        i + 1, press.frame, start.FirstPlayFrame() + press.frame, press.x, press.y,
+        cli::PlanetsText(press.mask).c_str(), press.margin, press.Window(), press.windowCut ? " or more" : "",
+        press.windowFirst, press.windowLast);
     out << line;
     smallest = i == 0 ? press.Window() : std::min(smallest, press.Window());
   }
@@ -38,21 +41,26 @@ std::string PressLines(const TSolveResult& result, const TStageStart& start) {
 
 // The comment lines at the top of the replay, or all that is printed when
 // the stage was not solved.
-std::string Figures(const std::string& name, const TSolveOptions& options, const TSolveResult& result, const TStageStart& start) {
+std::string Figures(const std::string& name, const TSolveOptions& options, const TSolveResult& result,
+                    const TStageStart& start) {
   std::ostringstream out;
   char line[256];
   out << "# " << name << " (played as stage " << start.stageIndex + 1 << "): " << VerdictText(result.verdict) << "\n";
   std::snprintf(line, sizeof line, "# %llu states searched (%llu steps worked out, %llu states stored)\n",
-                static_cast<unsigned long long>(result.statesSearched), static_cast<unsigned long long>(result.stepsTaken),
+                static_cast<unsigned long long>(result.statesSearched),
+                static_cast<unsigned long long>(result.stepsTaken),
                 static_cast<unsigned long long>(result.statesStored));
   out << line;
-  out << "# presses at least " << options.gap << " frames apart, paths of up to " << options.maxFrames << " play frames;\n";
+  out << "# presses at least " << options.gap << " frames apart, paths of up to " << options.maxFrames
+      << " play frames;\n";
   out << "# a window keeps its press that far from the others too\n";
   out << "# states searched by number of presses:";
-  for (std::size_t p = 0; p < result.statesByPresses.size(); ++p) out << (p == 0 ? " " : ", ") << p << ": " << result.statesByPresses[p];
+  for (std::size_t p = 0; p < result.statesByPresses.size(); ++p)
+    out << (p == 0 ? " " : ", ") << p << ": " << result.statesByPresses[p];
   out << "\n";
   if (result.verdict != TVerdict::Solved) return out.str();
-  out << "# " << result.presses.size() << (result.presses.size() == 1 ? " press, " : " presses, ") << result.framesToGoal << " play frames to the goal\n";
+  out << "# " << result.presses.size() << (result.presses.size() == 1 ? " press, " : " presses, ")
+      << result.framesToGoal << " play frames to the goal\n";
   return out.str() + PressLines(result, start);
 }
 
@@ -115,7 +123,8 @@ TSolveOptions OptionsOf(const cli::TArgs& args) {
   TSolveOptions options;
   options.gap = static_cast<int>(args.Number("--gap", options.gap, 1, 256));
   options.maxFrames = static_cast<int>(args.Number("--max-frames", options.maxFrames, 1, 1'000'000));
-  options.maxStates = static_cast<std::uint64_t>(args.Number("--max-states", static_cast<long long>(options.maxStates), 1, 4'000'000'000LL));
+  options.maxStates = static_cast<std::uint64_t>(
+      args.Number("--max-states", static_cast<long long>(options.maxStates), 1, 4'000'000'000LL));
   options.maxPresses = static_cast<int>(args.Number("--max-presses", options.maxPresses, 0, 63));
   options.threads = static_cast<int>(args.Number("--threads", CoreCount(), 1, MaxThreads));
   return options;
@@ -139,10 +148,13 @@ class TProgressLine {
  private:
   void Show(const TSolveProgress& progress) {
     char line[200];
-    std::snprintf(line, sizeof line, "\rkelvaro-stage: %d %s, frame %d; %llu frames and %.1f million states searched, %.1f million stored; %.0f MB\033[K",
+    std::snprintf(line, sizeof line,
+                  "\rkelvaro-stage: %d %s, frame %d; %llu frames and %.1f million states searched, %.1f million "
+                  "stored; %.0f MB\033[K",
                   progress.presses, progress.presses == 1 ? "press" : "presses", progress.frame,
-                  static_cast<unsigned long long>(progress.framesSearched), static_cast<double>(progress.statesSearched) / 1e6,
-                  static_cast<double>(progress.statesStored) / 1e6, static_cast<double>(ResidentBytes()) / 1e6);
+                  static_cast<unsigned long long>(progress.framesSearched),
+                  static_cast<double>(progress.statesSearched) / 1e6, static_cast<double>(progress.statesStored) / 1e6,
+                  static_cast<double>(ResidentBytes()) / 1e6);
     std::cerr << line << std::flush;
     shown_ = true;
   }
@@ -151,10 +163,11 @@ class TProgressLine {
 
 // How long it took, on stderr: the replay itself keeps only what repeats.
 void ReportSpeed(const TSolveResult& result) {
-  const double perSecond = result.searchSeconds > 0 ? static_cast<double>(result.statesSearched) / result.searchSeconds / 1e6 : 0.0;
+  const double perSecond =
+      result.searchSeconds > 0 ? static_cast<double>(result.statesSearched) / result.searchSeconds / 1e6 : 0.0;
   char line[160];
-  std::snprintf(line, sizeof line, "kelvaro-stage: searched in %.2f s, %.1f million states a second; %.2f s in all\n", result.searchSeconds,
-                perSecond, result.seconds);
+  std::snprintf(line, sizeof line, "kelvaro-stage: searched in %.2f s, %.1f million states a second; %.2f s in all\n",
+                result.searchSeconds, perSecond, result.seconds);
   std::cerr << line;
 }
 

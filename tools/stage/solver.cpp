@@ -67,7 +67,9 @@ struct TChances {
   };
   std::vector<TGroup> groups;
 
-  std::size_t End(std::size_t group) const { return group + 1 < groups.size() ? groups[group + 1].first : heads.size(); }
+  std::size_t End(std::size_t group) const {
+    return group + 1 < groups.size() ? groups[group + 1].first : heads.size();
+  }
   void clear() {
     heads.clear();
     groups.clear();
@@ -105,7 +107,7 @@ struct TWin {
 struct alignas(64) TPiece {
   std::size_t headFirst = 0, headEnd = 0, chanceFirst = 0, chanceEnd = 0;
   TScratchList<TCandidate> candidates;
-  TScratchList<std::uint64_t> byShard;            // the candidates, shard by shard, each shard in order
+  TScratchList<std::uint64_t> byShard;                      // the candidates, shard by shard, each shard in order
   std::array<std::uint32_t, StateShards + 1> shardFirst{};  // where each shard begins in byShard
   TScratchList<TChance> chances;
   std::vector<TWin> wins;
@@ -225,7 +227,9 @@ void TSearch::SharePieces(std::size_t heads, std::size_t chanceFirst, std::size_
   pieceCount_ = PiecesFor(end - first);
   if (pieces_.size() < pieceCount_) pieces_.resize(pieceCount_);
   auto headAt = [&](std::size_t w) { return std::min(w, heads); };
-  auto chanceAt = [&](std::size_t w) { return chanceFirst + std::min(w <= heads ? 0 : (w - heads + perChance - 1) / perChance, chanceEnd - chanceFirst); };
+  auto chanceAt = [&](std::size_t w) {
+    return chanceFirst + std::min(w <= heads ? 0 : (w - heads + perChance - 1) / perChance, chanceEnd - chanceFirst);
+  };
   for (std::size_t k = 0; k < pieceCount_; ++k) {
     const std::size_t from = first + (end - first) * k / pieceCount_,
                       to = first + (end - first) * (k + 1) / pieceCount_;
@@ -257,7 +261,9 @@ void TSearch::StepHead(TPiece& piece, const TPathHead& head, int presses, bool k
   switch (model_.ArrivalAt(x, y)) {
     case TArrival::Goal: piece.wins.push_back({head.path, -1, 0, frame_ + 1}); break;
     case TArrival::Crash: break;
-    case TArrival::InPlay: Take(piece, PackState(x, y, StateMask(head.key), std::max(StateWait(head.key) - 1, 0)), head.path, NoPress); break;
+    case TArrival::InPlay:
+      Take(piece, PackState(x, y, StateMask(head.key), std::max(StateWait(head.key) - 1, 0)), head.path, NoPress);
+      break;
   }
 }
 
@@ -276,7 +282,9 @@ void TSearch::StepPresses(TPiece& piece, const TPathHead& chance) {
     switch (model_.ArrivalAt(nx, ny)) {
       case TArrival::Goal: piece.wins.push_back({chance.path, frame_, set, frame_ + 1}); break;
       case TArrival::Crash: break;
-      case TArrival::InPlay: Take(piece, PackState(nx, ny, mask ^ sets_[s].mask, options_.gap - 1), chance.path, set); break;
+      case TArrival::InPlay:
+        Take(piece, PackState(nx, ny, mask ^ sets_[s].mask, options_.gap - 1), chance.path, set);
+        break;
     }
   }
 }
@@ -452,7 +460,8 @@ void TSearch::Admit() {
       paths += admitted_[s * pieceCount_ + k].paths;
     }
   }
-  if (paths > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the search started more paths than it can number");
+  if (paths > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("the search started more paths than it can number");
   stored_ += states - firstStates;
   next_.resize(states);
   parents_.resize(paths), flipSets_.resize(paths);
@@ -517,7 +526,8 @@ bool TSearch::RunLayer(int presses) {
       break;
     }
     std::size_t chanceFirst = 0, chanceEnd = 0;
-    if (group < groups.size() && groups[group].frame == frame_) chanceFirst = groups[group].first, chanceEnd = chances_.End(group), ++group;
+    if (group < groups.size() && groups[group].frame == frame_)
+      chanceFirst = groups[group].first, chanceEnd = chances_.End(group), ++group;
     if (!StepFrame(presses, chanceFirst, chanceEnd)) break;
     std::swap(front_, next_);
     next_.Trim();
@@ -624,7 +634,8 @@ std::vector<TPlanPress> TSearch::Choose() {
       // For ranking, a moved press must still win soon after the plan itself
       // would; the chosen plan's windows are measured in the game in full.
       const int soon = std::min(options_.maxFrames, 2 * wins_[w].goalFrame + 100);
-      MeasureWith(plan, options_.maxFrames, options_.windowReach, options_.gap, [&](const std::vector<TPlanPress>& p) { return PlayPlan(model_, p, soon); });
+      MeasureWith(plan, options_.maxFrames, options_.windowReach, options_.gap,
+                  [&](const std::vector<TPlanPress>& p) { return PlayPlan(model_, p, soon); });
       scores[w] = {SmallestWindow(plan), WindowSum(plan), -wins_[w].goalFrame};
       plans[w] = std::move(plan);
     }
@@ -677,18 +688,22 @@ void MeasureWindows(const TGameRecord& start, std::vector<TPlanPress>& presses, 
 namespace {
 
 void CheckOptions(const TSolveOptions& options) {
-  if (options.gap < 1 || options.gap > MaxWait + 1) throw std::invalid_argument("the gap between presses must lie in 1 to 256 frames");
+  if (options.gap < 1 || options.gap > MaxWait + 1)
+    throw std::invalid_argument("the gap between presses must lie in 1 to 256 frames");
   if (options.maxFrames < 1) throw std::invalid_argument("the frame limit must be at least 1");
-  if (options.maxPresses < 0 || options.maxPresses > 63) throw std::invalid_argument("the press limit must lie in 0 to 63");
+  if (options.maxPresses < 0 || options.maxPresses > 63)
+    throw std::invalid_argument("the press limit must lie in 0 to 63");
   if (options.candidates < 1) throw std::invalid_argument("at least one winning plan must be compared");
   if (options.windowReach < 1) throw std::invalid_argument("windows must be measured at least one frame each way");
-  if (options.threads < 0 || options.threads > MaxThreads) throw std::invalid_argument("the search takes 1 to 1024 threads, or 0 for one a core");
+  if (options.threads < 0 || options.threads > MaxThreads)
+    throw std::invalid_argument("the search takes 1 to 1024 threads, or 0 for one a core");
   if (options.batchSteps < 1) throw std::invalid_argument("a frame must be taken at least one step at a time");
 }
 
 // Press sets are numbered in 16 bits, one number kept for "no press".
 void CheckModel(const TStageModel& model) {
-  if (model.FlipSets().size() >= NoPress) throw std::invalid_argument("the stage has too many press sets for the solver");
+  if (model.FlipSets().size() >= NoPress)
+    throw std::invalid_argument("the stage has too many press sets for the solver");
 }
 
 }  // namespace
@@ -710,7 +725,8 @@ TSolveResult Solve(const TStageModel& model, const TSolveOptions& options) {
     MeasureWindows(model.Start(), result.presses, options.maxFrames, options.windowReach, options.gap);
     TGameRecord game = CopyOfBodies(model.Start());
     result.framesToGoal = PlayPlanInGame(game, result.presses, options.maxFrames, result.endX, result.endY);
-    if (result.framesToGoal < 0) throw std::logic_error("the solver's model and the game disagree: the plan does not clear the stage in the game");
+    if (result.framesToGoal < 0)
+      throw std::logic_error("the solver's model and the game disagree: the plan does not clear the stage in the game");
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   return result;

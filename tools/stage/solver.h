@@ -39,17 +39,17 @@ struct TSolveProgress {
   std::uint64_t framesSearched = 0;  // frames stepped, over every number of presses
   std::uint64_t statesSearched = 0;
   std::uint64_t statesStored = 0;
-  std::size_t bytes = 0;             // what the search's own tables hold
+  std::size_t bytes = 0;  // what the search's own tables hold
 };
 
 struct TSolveOptions {
-  int gap = 4;                       // frames between two presses, at least 1
-  int maxFrames = 3000;              // play frames a path may last
+  int gap = 4;           // frames between two presses, at least 1
+  int maxFrames = 3000;  // play frames a path may last
   int maxPresses = 20;
   std::uint64_t maxStates = 100'000'000;
-  int candidates = 10000;            // winning press plans whose windows are compared
-  int windowReach = 60;              // frames a window is measured each way from its press
-  int threads = 0;                   // threads that search; 0: one per core
+  int candidates = 10000;  // winning press plans whose windows are compared
+  int windowReach = 60;    // frames a window is measured each way from its press
+  int threads = 0;         // threads that search; 0: one per core
   // The most steps of a frame taken at once: each batch's candidates take
   // about 30 bytes a step, and each batch costs the threads a few pauses.
   std::size_t batchSteps = std::size_t{1} << 20;

@@ -28,7 +28,8 @@ std::int64_t WholeNumber(const std::string& field, const std::string& text) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error == std::errc::result_out_of_range) throw TStageEditError(field + ": " + word + " is far too large");
-  if (error != std::errc() || end != word.data() + word.size()) throw TStageEditError(field + ": " + Quoted(word) + " is not a whole number");
+  if (error != std::errc() || end != word.data() + word.size())
+    throw TStageEditError(field + ": " + Quoted(word) + " is not a whole number");
   return value;
 }
 
@@ -56,7 +57,8 @@ int TStageDraft::PlanetCount() const {
 
 void TStageDraft::CheckBody(int body) const {
   if (body != GoalBody && (body < 0 || body >= PlanetCount())) {
-    throw TStageEditError("there is no planet " + std::to_string(body) + " (the stage has " + std::to_string(PlanetCount()) + ")");
+    throw TStageEditError("there is no planet " + std::to_string(body) + " (the stage has " +
+                          std::to_string(PlanetCount()) + ")");
   }
 }
 
@@ -116,11 +118,15 @@ void TStageDraft::SetField(int body, const std::string& field, const std::string
   if (field == "attract") {
     if (body == GoalBody) throw TStageEditError("the goal neither pulls nor pushes");
     if (value == edited.Attract) return;
-    if (value != 0 && value != 1) throw TStageEditError("attract: " + std::to_string(value) + " is neither 0 (pushes) nor 1 (pulls)");
+    if (value != 0 && value != 1)
+      throw TStageEditError("attract: " + std::to_string(value) + " is neither 0 (pushes) nor 1 (pulls)");
     edited.Attract = static_cast<std::uint8_t>(value);
     return;
   }
-  std::int32_t* target = field == "x" ? &edited.X : field == "y" ? &edited.Y : field == "radius" ? &edited.Radius : nullptr;
+  std::int32_t* target = field == "x"        ? &edited.X
+                         : field == "y"      ? &edited.Y
+                         : field == "radius" ? &edited.Radius
+                                             : nullptr;
   if (target == nullptr) throw TStageEditError("no field " + Quoted(field) + " (x, y, radius, attract)");
   if (value == *target) return;
   const TEditRange range = field == "x" ? XRange() : field == "y" ? YRange() : RadiusRange();

@@ -10,7 +10,6 @@ constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmno
 constexpr std::size_t CheckBytes = 4;
 constexpr int LongestRun = 255;
 
-
 std::string Prefix() { return std::string(StageLinkMark) + std::to_string(StageLinkVersion) + "."; }
 
 std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
@@ -54,7 +53,8 @@ std::string Shown(char c) {
 
 std::vector<std::uint8_t> FromBase64Url(std::string_view text) {
   for (const char c : text) {
-    if (Alphabet.find(c) == std::string_view::npos) Damaged("it holds " + Shown(c) + " where only letters, digits, '-' and '_' belong");
+    if (Alphabet.find(c) == std::string_view::npos)
+      Damaged("it holds " + Shown(c) + " where only letters, digits, '-' and '_' belong");
   }
   if (text.size() % 4 == 1) Damaged("it ends in the middle of a byte (a character was lost)");
   std::vector<std::uint8_t> bytes;
@@ -101,15 +101,19 @@ namespace {
 
 // The mark and the version before the '.', or why the fragment is not one.
 std::string_view AfterPrefix(std::string_view fragment) {
-  if (fragment.substr(0, StageLinkMark.size()) != StageLinkMark) throw TStageLinkError(true, "the part after '#' is not a stage link");
+  if (fragment.substr(0, StageLinkMark.size()) != StageLinkMark)
+    throw TStageLinkError(true, "the part after '#' is not a stage link");
   const std::size_t dot = fragment.find('.');
-  const std::string_view version = fragment.substr(StageLinkMark.size(), dot == std::string_view::npos ? std::string_view::npos : dot - StageLinkMark.size());
-  if (dot == std::string_view::npos || version.empty() || version.find_first_not_of("0123456789") != std::string_view::npos) {
+  const std::string_view version = fragment.substr(
+      StageLinkMark.size(), dot == std::string_view::npos ? std::string_view::npos : dot - StageLinkMark.size());
+  if (dot == std::string_view::npos || version.empty() ||
+      version.find_first_not_of("0123456789") != std::string_view::npos) {
     throw TStageLinkError(true, "the part after '#' is not a stage link");
   }
   if (version != std::to_string(StageLinkVersion)) {
-    throw TStageLinkError(false, "the link was made by another version of the page (" + std::string(fragment.substr(0, dot)) +
-                                     "); this page reads " + std::string(StageLinkMark) + std::to_string(StageLinkVersion) + " links");
+    throw TStageLinkError(false, "the link was made by another version of the page (" +
+                                     std::string(fragment.substr(0, dot)) + "); this page reads " +
+                                     std::string(StageLinkMark) + std::to_string(StageLinkVersion) + " links");
   }
   return fragment.substr(dot + 1);
 }
@@ -119,7 +123,8 @@ std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
   if (payload.size() < 1 + CheckBytes) Damaged("it was cut short");
   const int count = payload[0];
   if (count < 1 || count > MaxLinkStages) {
-    Damaged("it says it holds " + std::to_string(count) + " stages, where a link holds 1 to " + std::to_string(MaxLinkStages));
+    Damaged("it says it holds " + std::to_string(count) + " stages, where a link holds 1 to " +
+            std::to_string(MaxLinkStages));
   }
   const std::size_t expected = StageRecordSize * static_cast<std::size_t>(count);
   std::vector<std::uint8_t> checked{payload[0]};
@@ -133,13 +138,15 @@ std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
       checked.insert(checked.end(), std::size_t{payload[++i]}, std::uint8_t{0});
     }
   }
-  if (checked.size() != expected + 1) Damaged(checked.size() < expected + 1 ? "it was cut short" : "its stages hold more bytes than it says");
+  if (checked.size() != expected + 1)
+    Damaged(checked.size() < expected + 1 ? "it was cut short" : "its stages hold more bytes than it says");
   std::uint32_t check = 0;
   for (std::size_t k = 0; k < CheckBytes; ++k) check |= std::uint32_t{payload[end + k]} << (8 * k);
   if (check != Crc32(checked)) Damaged("its check does not match (a character was changed, added or lost)");
   std::vector<TStageBytes> stages(static_cast<std::size_t>(count));
   for (std::size_t s = 0; s < stages.size(); ++s) {
-    std::copy_n(checked.begin() + 1 + static_cast<std::ptrdiff_t>(s * StageRecordSize), StageRecordSize, stages[s].begin());
+    std::copy_n(checked.begin() + 1 + static_cast<std::ptrdiff_t>(s * StageRecordSize), StageRecordSize,
+                stages[s].begin());
   }
   return stages;
 }
@@ -148,6 +155,7 @@ std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
 
 std::vector<TStageBytes> ReadStageLink(std::string_view fragment) {
   const std::string_view text = AfterPrefix(fragment);
-  if (fragment.size() > LongestStageLink) Damaged("it is longer than any link of " + std::to_string(MaxLinkStages) + " stages");
+  if (fragment.size() > LongestStageLink)
+    Damaged("it is longer than any link of " + std::to_string(MaxLinkStages) + " stages");
   return Unpack(FromBase64Url(text));
 }

@@ -129,7 +129,8 @@ std::vector<int> DistanceToBorders(const std::vector<std::uint32_t>& map) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-      if (edge || at(x - 1, y) != at(x, y) || at(x + 1, y) != at(x, y) || at(x, y - 1) != at(x, y) || at(x, y + 1) != at(x, y)) {
+      if (edge || at(x - 1, y) != at(x, y) || at(x + 1, y) != at(x, y) || at(x, y - 1) != at(x, y) ||
+          at(x, y + 1) != at(x, y)) {
         d[static_cast<std::size_t>(y) * w + x] = 3;
       }
     }
@@ -140,10 +141,12 @@ std::vector<int> DistanceToBorders(const std::vector<std::uint32_t>& map) {
     here = std::min(here, d[static_cast<std::size_t>(ny) * w + nx] + weight);
   };
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) relax(x, y, x - 1, y, 3), relax(x, y, x, y - 1, 3), relax(x, y, x - 1, y - 1, 4), relax(x, y, x + 1, y - 1, 4);
+    for (int x = 0; x < w; ++x)
+      relax(x, y, x - 1, y, 3), relax(x, y, x, y - 1, 3), relax(x, y, x - 1, y - 1, 4), relax(x, y, x + 1, y - 1, 4);
   }
   for (int y = h - 1; y >= 0; --y) {
-    for (int x = w - 1; x >= 0; --x) relax(x, y, x + 1, y, 3), relax(x, y, x, y + 1, 3), relax(x, y, x + 1, y + 1, 4), relax(x, y, x - 1, y + 1, 4);
+    for (int x = w - 1; x >= 0; --x)
+      relax(x, y, x + 1, y, 3), relax(x, y, x, y + 1, 3), relax(x, y, x + 1, y + 1, 4), relax(x, y, x - 1, y + 1, 4);
   }
   return d;
 }
@@ -163,7 +166,6 @@ void TStageModel::AskFlipSets(const TGameRecord& start) {
   for (const auto& [mask, p] : deepest) {
     flipSets_.push_back({mask, static_cast<int>(p % FieldWidth), static_cast<int>(p / FieldWidth), depth[p] / 3});
   }
-  std::stable_sort(flipSets_.begin(), flipSets_.end(), [](const TFlipSet& a, const TFlipSet& b) {
-    return std::popcount(a.mask) < std::popcount(b.mask);
-  });
+  std::stable_sort(flipSets_.begin(), flipSets_.end(),
+                   [](const TFlipSet& a, const TFlipSet& b) { return std::popcount(a.mask) < std::popcount(b.mask); });
 }

@@ -15,8 +15,8 @@
 
 // Where a stage's play begins in a replay.
 struct TStageStart {
-  TReplay prefix;            // presses and frames before the stage (empty at the title)
-  int pressFrame = 0;        // the press that leaves the title or the cleared stage before
+  TReplay prefix;      // presses and frames before the stage (empty at the title)
+  int pressFrame = 0;  // the press that leaves the title or the cleared stage before
   std::int32_t stageIndex = 0;
   int FirstPlayFrame() const { return pressFrame + CountdownFrames; }
 };

@@ -62,7 +62,8 @@ std::string ExtraColumns(const TBody& body, const std::array<std::uint8_t, 3>& f
 
 std::string PlanetLine(const char* word, int slot, const TBody& body, const std::array<std::uint8_t, 3>& fill) {
   char head[96];
-  std::snprintf(head, sizeof head, "%s %-2d %5d %5d %5d  %d", word, slot, body.X, body.Y, body.Radius, int{body.Attract});
+  std::snprintf(head, sizeof head, "%s %-2d %5d %5d %5d  %d", word, slot, body.X, body.Y, body.Radius,
+                int{body.Attract});
   return head + ExtraColumns(body, fill, false);
 }
 
@@ -81,7 +82,8 @@ std::string DriftText(const TStageRecord& record) {
   const TDriftOutcome drift = DriftWithoutPress(record, 2000);
   const std::string frames = std::to_string(drift.frames);
   if (drift.state == gsBomb) {
-    const std::string what = drift.planet == 99 ? std::string("off the field") : "planet " + std::to_string(drift.planet);
+    const std::string what =
+        drift.planet == 99 ? std::string("off the field") : "planet " + std::to_string(drift.planet);
     return "without a press the ball crashes at play frame " + frames + " (" + what + ")";
   }
   if (drift.state == gsComplete) return "without a press the ball reaches the goal at play frame " + frames;
@@ -100,7 +102,8 @@ std::string DumpStage(const TStageBytes& bytes, const std::string& title) {
   out << "#         x     y  radius attract\n";
   for (int i = 0; i <= high; ++i) out << PlanetLine("planet", i, record.Planets[i], image.fill[i]) << "\n";
   for (int i = std::max(high + 1, 0); i < PlanetSlots; ++i) {
-    if (!SlotIsEmpty(record.Planets[i], image.fill[i])) out << PlanetLine("slot  ", i, record.Planets[i], image.fill[i]) << "\n";
+    if (!SlotIsEmpty(record.Planets[i], image.fill[i]))
+      out << PlanetLine("slot  ", i, record.Planets[i], image.fill[i]) << "\n";
   }
   out << GoalLine(record.Goal, image.fill[GoalEntry]) << "\n";
   const std::vector<std::string> oddities = StageOddities(image);
@@ -142,25 +145,31 @@ void PlanetOddities(const TStageImage& image, int i, std::vector<std::string>& o
   const TBody& planet = image.record.Planets[i];
   const std::string name = "planet " + std::to_string(i);
   if (planet.Attract > 1) {
-    out.push_back(name + ": Attract " + std::to_string(planet.Attract) + " attracts whatever the player does (a press flips only its lowest bit)");
+    out.push_back(name + ": Attract " + std::to_string(planet.Attract) +
+                  " attracts whatever the player does (a press flips only its lowest bit)");
   }
   if (planet.Radius <= 0) out.push_back(name + ": radius " + std::to_string(planet.Radius) + " is not positive");
   if (!InsideField(planet.X, planet.Y)) {
-    out.push_back(name + ": centre (" + std::to_string(planet.X) + ", " + std::to_string(planet.Y) + ") lies outside the playfield");
+    out.push_back(name + ": centre (" + std::to_string(planet.X) + ", " + std::to_string(planet.Y) +
+                  ") lies outside the playfield");
   }
-  if (TouchesBallStart(planet)) out.push_back(name + " touches the ball's start at (0, 0): the first play frame crashes");
+  if (TouchesBallStart(planet))
+    out.push_back(name + " touches the ball's start at (0, 0): the first play frame crashes");
   if (PlanetOverlapsGoal(planet, image.record.Goal)) {
     out.push_back(name + " overlaps the goal: the player cannot tell where one ends and the other begins");
   }
-  if (planet.Radius > 0 && !SomePointFlips(planet)) out.push_back(name + ": no point of the playfield lies on it, so no press flips it");
-  if (CarriesUnreadBytes(planet, image.fill[i])) out.push_back(name + ": carries DX, DY, Spare or fill bytes that the game never reads");
+  if (planet.Radius > 0 && !SomePointFlips(planet))
+    out.push_back(name + ": no point of the playfield lies on it, so no press flips it");
+  if (CarriesUnreadBytes(planet, image.fill[i]))
+    out.push_back(name + ": carries DX, DY, Spare or fill bytes that the game never reads");
 }
 
 void GoalOddities(const TStageImage& image, std::vector<std::string>& out) {
   const TBody& goal = image.record.Goal;
   if (goal.Radius <= 0) out.push_back("goal: radius " + std::to_string(goal.Radius) + " is not positive");
   if (!InsideField(goal.X, goal.Y)) {
-    out.push_back("goal: centre (" + std::to_string(goal.X) + ", " + std::to_string(goal.Y) + ") lies outside the playfield");
+    out.push_back("goal: centre (" + std::to_string(goal.X) + ", " + std::to_string(goal.Y) +
+                  ") lies outside the playfield");
   }
   if (TouchesBallStart(goal)) out.push_back("the ball starts on the goal: the first play frame clears the stage");
   if (goal.Attract != 0 || CarriesUnreadBytes(goal, image.fill[GoalEntry])) {
@@ -180,11 +189,14 @@ std::vector<std::string> StageOddities(const TStageImage& image) {
   const int high = LiveHigh(record.PlanetHigh);
   for (int i = 0; i <= high; ++i) PlanetOddities(image, i, out);
   for (int i = std::max(high + 1, 0); i < PlanetSlots; ++i) {
-    if (!SlotIsEmpty(record.Planets[i], image.fill[i])) out.push_back("slot " + std::to_string(i) + " holds a planet above PlanetHigh that is not live");
+    if (!SlotIsEmpty(record.Planets[i], image.fill[i]))
+      out.push_back("slot " + std::to_string(i) + " holds a planet above PlanetHigh that is not live");
   }
   GoalOddities(image, out);
   const TDriftOutcome drift = DriftWithoutPress(record, FirstSecondFrames);
-  if (drift.state == gsBomb) out.push_back("without a press the ball crashes within the first second (play frame " + std::to_string(drift.frames) + ")");
+  if (drift.state == gsBomb)
+    out.push_back("without a press the ball crashes within the first second (play frame " +
+                  std::to_string(drift.frames) + ")");
   return out;
 }
 
@@ -222,15 +234,18 @@ struct TLineReader {
     std::int64_t value = 0;
     const char* end = word->data() + word->size();
     const auto [stop, error] = std::from_chars(word->data(), end, value);
-    if (error != std::errc() || stop != end) throw TStageTextError(line, std::string(what) + " '" + *word + "' is not a whole number");
+    if (error != std::errc() || stop != end)
+      throw TStageTextError(line, std::string(what) + " '" + *word + "' is not a whole number");
     if (value < low || value > high) {
-      throw TStageTextError(line, std::string(what) + " " + *word + " lies outside " + std::to_string(low) + " to " + std::to_string(high));
+      throw TStageTextError(line, std::string(what) + " " + *word + " lies outside " + std::to_string(low) + " to " +
+                                      std::to_string(high));
     }
     return value;
   }
 
   std::int32_t Int32(const char* what) {
-    return static_cast<std::int32_t>(Number(what, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        Number(what, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
   }
   std::uint8_t Byte(const char* what) { return static_cast<std::uint8_t>(Number(what, 0, 255)); }
 };
@@ -252,7 +267,8 @@ void ReadExtras(TLineReader& in, TBody& body, std::array<std::uint8_t, 3>& fill,
     } else if (*key == "attract" && isGoal) {
       body.Attract = in.Byte("attract");
     } else {
-      throw TStageTextError(in.line, "unknown column '" + *key + "' (dx, dy, spare, fill" + (isGoal ? ", attract" : "") + ")");
+      throw TStageTextError(in.line,
+                            "unknown column '" + *key + "' (dx, dy, spare, fill" + (isGoal ? ", attract" : "") + ")");
     }
   }
 }
@@ -285,7 +301,8 @@ void ReadLine(TLineReader& in, TParsed& parsed) {
   if (*word == "planet" || *word == "slot") {
     ReadPlanet(in, parsed, *word == "planet");
   } else if (*word == "goal") {
-    if (parsed.goalLine != 0) throw TStageTextError(in.line, "a second goal (the first is on line " + std::to_string(parsed.goalLine) + ")");
+    if (parsed.goalLine != 0)
+      throw TStageTextError(in.line, "a second goal (the first is on line " + std::to_string(parsed.goalLine) + ")");
     parsed.goalLine = in.line;
     TBody& goal = parsed.image.record.Goal;
     goal.X = in.Int32("x");
@@ -306,19 +323,25 @@ void ReadLine(TLineReader& in, TParsed& parsed) {
 // other stored slot a slot line.
 void CheckSlots(TParsed& parsed, int lastLine) {
   if (parsed.goalLine == 0) throw TStageTextError(lastLine, "no goal line");
-  const std::int32_t high = parsed.high ? *parsed.high : (parsed.planetLines.empty() ? -1 : parsed.planetLines.rbegin()->first);
+  const std::int32_t high =
+      parsed.high ? *parsed.high : (parsed.planetLines.empty() ? -1 : parsed.planetLines.rbegin()->first);
   parsed.image.record.PlanetHigh = high;
   const int live = LiveHigh(high);
   for (const auto& [slot, line] : parsed.planetLines) {
-    if (slot > live) throw TStageTextError(line, "planet " + std::to_string(slot) + " lies above high " + std::to_string(high) + "; a stored slot that is not live is a slot line");
+    if (slot > live)
+      throw TStageTextError(line, "planet " + std::to_string(slot) + " lies above high " + std::to_string(high) +
+                                      "; a stored slot that is not live is a slot line");
   }
   for (const auto& [slot, line] : parsed.slotLines) {
-    if (slot <= live) throw TStageTextError(line, "slot " + std::to_string(slot) + " is live (high " + std::to_string(high) + "); write it as a planet line");
+    if (slot <= live)
+      throw TStageTextError(line, "slot " + std::to_string(slot) + " is live (high " + std::to_string(high) +
+                                      "); write it as a planet line");
   }
   for (int slot = 0; slot <= live; ++slot) {
     if (parsed.planetLines.count(slot) == 0) {
       const int line = parsed.high ? parsed.highLine : parsed.planetLines.rbegin()->second;
-      throw TStageTextError(line, "planet " + std::to_string(slot) + " is missing: planets 0 to " + std::to_string(live) + " are live");
+      throw TStageTextError(
+          line, "planet " + std::to_string(slot) + " is missing: planets 0 to " + std::to_string(live) + " are live");
     }
   }
 }

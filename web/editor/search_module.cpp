@@ -67,12 +67,15 @@ void AddRating(TJson& json, const TForgivingOptions& options, const TForgivingRe
   json.Field("stateLimit", fewest.verdict == TVerdict::StateLimit);
   json.Field("statesSearched", fewest.statesSearched);
   json.Field("statesStored", fewest.statesStored);
-  json.Field("gap", options.solve.gap).Field("maxFrames", options.solve.maxFrames).Field("maxStates", options.solve.maxStates);
+  json.Field("gap", options.solve.gap)
+      .Field("maxFrames", options.solve.maxFrames)
+      .Field("maxStates", options.solve.maxStates);
   json.Field("searchSeconds", fewest.searchSeconds).Field("seconds", result.seconds);
   if (fewest.verdict != TVerdict::Solved) return;
   // rate's one hand unless asked for others: presses a frame early or late.
   json.Key("fewest").Begin();
-  json.Field("count", static_cast<int>(fewest.presses.size())).Field("chance", ChanceText(result.fewestChances.front()));
+  json.Field("count", static_cast<int>(fewest.presses.size()))
+      .Field("chance", ChanceText(result.fewestChances.front()));
   json.Field("narrowest", NarrowestWindow(fewest.presses)).Field("framesToGoal", fewest.framesToGoal);
   json.Key("presses");
   AddPresses(json, fewest.presses, start);

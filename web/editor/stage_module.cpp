@@ -90,7 +90,9 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_facts() {
   AddRange(json, "x", XRange());
   AddRange(json, "y", YRange());
   AddRange(json, "radius", RadiusRange());
-  json.Field("openLimit", OpenLimit).Field("ballRadius", BallStartRadius).Field("recordSize", static_cast<int>(StageRecordSize));
+  json.Field("openLimit", OpenLimit)
+      .Field("ballRadius", BallStartRadius)
+      .Field("recordSize", static_cast<int>(StageRecordSize));
   json.Field("maxLinkStages", MaxLinkStages).Field("longestLink", static_cast<int>(LongestStageLink));
   json.Key("stageFiles").BeginList();
   for (int i = 0; i <= LastStageIndex; ++i) json.Item(StageFileNames[static_cast<std::size_t>(i)]);
@@ -118,9 +120,11 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_stage_open(const std::uint8_t* bytes, i
   char held[32];
   std::snprintf(held, sizeof held, "%.0f", size);
   const std::string sizeText = "a stage file holds " + std::to_string(StageRecordSize) + " bytes and this one " + held;
-  const std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(std::clamp(given, 0, OpenLimit)));
+  const std::string text(reinterpret_cast<const char*>(bytes),
+                         static_cast<std::size_t>(std::clamp(given, 0, OpenLimit)));
   // Stage text has no control bytes but tabs and line ends.
-  const bool readable = text.find_first_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\x0E\x0F", 11)) == std::string::npos;
+  const bool readable =
+      text.find_first_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\x0E\x0F", 11)) == std::string::npos;
   std::string refusal = sizeText + (readable ? ", and it is far longer than stage text" : ", and it is not stage text");
   if (readable && size <= OpenLimit) {
     try {
@@ -207,7 +211,8 @@ EMSCRIPTEN_KEEPALIVE const char* kelvaro_link_make(const std::uint8_t* records, 
   TJson json;
   json.Begin();
   std::vector<TStageBytes> stages(static_cast<std::size_t>(std::max(count, 0)));
-  for (std::size_t i = 0; i < stages.size(); ++i) std::copy_n(records + i * StageRecordSize, StageRecordSize, stages[i].begin());
+  for (std::size_t i = 0; i < stages.size(); ++i)
+    std::copy_n(records + i * StageRecordSize, StageRecordSize, stages[i].begin());
   try {
     json.Field("link", StageLink(stages));
   } catch (const std::invalid_argument& error) {
