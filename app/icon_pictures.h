@@ -2,9 +2,9 @@
 // planet, in a 32 x 32 and a 16 x 16 picture of the sixteen standard
 // colours. The pictures are rows of palette letters, so they can be read and
 // changed here. Only the standard library: the window icon (icon.h), the
-// desktop icons (desktop/make_icons.cpp) and the Windows icon file, made at
+// desktop icons (desktop/make_icons.cpp), the Windows icon file, made at
 // build time by a program of the build machine (app/windows/make_ico.cpp),
-// all read these rows.
+// and the page's favicon (web/make_favicon.cpp) all read these rows.
 #pragma once
 
 #include <array>
