@@ -62,14 +62,16 @@ inline constexpr std::array<std::string_view, 16> Rows16 = {
     "................", "........d.......", "................", "................",
 };
 
-// The colour of a palette letter; raises std::invalid_argument for a letter
-// that is not in the palette.
-inline std::uint32_t ColourOf(char letter) {
-  for (const TPaletteEntry& entry : Palette) {
-    if (entry.letter == letter) return entry.colour;
+// Where a palette letter stands in the palette, and its colour; both raise
+// std::invalid_argument for a letter that is not in the palette.
+inline std::size_t PaletteIndexOf(char letter) {
+  for (std::size_t i = 0; i < Palette.size(); ++i) {
+    if (Palette[i].letter == letter) return i;
   }
   throw std::invalid_argument(std::string("icon: no palette colour for '") + letter + "'");
 }
+
+inline std::uint32_t ColourOf(char letter) { return Palette[PaletteIndexOf(letter)].colour; }
 
 // An icon of `size` pixels is one of the two pictures scaled up by a whole
 // factor: the 32-pixel one where 32 divides the size, else the 16-pixel one

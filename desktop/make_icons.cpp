@@ -15,16 +15,6 @@ namespace {
 // The sizes a desktop asks for; each picture comes from icon::PictureFor.
 const int kSizes[] = {16, 32, 48, 64, 128, 256};
 
-void ScaleUp(const TBitmap& source, TBitmap& scaled, int size) {
-  const int factor = size / source.Width();
-  scaled.SetSize(size, size);
-  for (int y = 0; y < size; ++y) {
-    const TColor* from = source.Scanline(y / factor);
-    TColor* to = scaled.Scanline(y);
-    for (int x = 0; x < size; ++x) to[x] = from[x / factor];
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,7 +28,8 @@ int main(int argc, char** argv) {
       const std::filesystem::path folder = std::filesystem::path(argv[1]) / (side + "x" + side) / "apps";
       std::filesystem::create_directories(folder);
       TBitmap scaled;
-      ScaleUp(icon::PictureFor(size), scaled, size);
+      const TBitmap& picture = icon::PictureFor(size);
+      ScaleUp(picture, size / picture.Width(), scaled);
       WritePng(scaled, size, size, (folder / "kelvaro.png").string());
     }
   } catch (const std::exception& error) {

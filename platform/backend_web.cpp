@@ -71,20 +71,17 @@ bool TWebBackend::PollEvent(TPlatformEvent& event) {
 }
 
 bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
-  std::vector<TRect> shown;
-  for (const TRect& box : boxes) {
-    const TRect part = BoxToShow(client, box);
-    if (!part.Empty()) shown.push_back(part);
+  // In a hidden page the canvas is left alone, and the first present after
+  // it shows the whole client area.
+  TRegion shown;
+  if (!boxes.empty() && PageHidden()) {
+    shownWidth_ = shownHeight_ = -1;
+  } else {
+    for (const TRect& box : boxes) shown.Add(BoxToShow(client, box));
   }
   bool presented = true;
-  if (!shown.empty()) {
-    // SDL would hand the page back to the browser after the update, through
-    // a zero-length timer, which a browser stretches to 4 ms once timers
-    // nest five deep (every frame's wake is a timer): the frame's pause is
-    // the page's one yield.
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
-    presented = TSdlBackend::Present(client, shown);
-    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "1");
+  if (!shown.Empty()) {
+    presented = TSdlBackend::Present(client, shown.Boxes());
     if (!presented) shownWidth_ = shownHeight_ = -1;  // the canvas is not what shown_ says
   }
   if (framesBegun_ == 0 || firstFrameShown_ || !presented) return presented;
@@ -96,15 +93,10 @@ bool TWebBackend::Present(const TBitmap& client, std::span<const TRect> boxes) {
 // Every update of the canvas costs the browser a repaint, whatever it
 // changed, so a box whose pixels the canvas already shows is not sent: on
 // the title, in "Ready?" and after a cleared stage the page then idles
-// between frames. In a hidden page the canvas is left alone, and the first
-// present after it shows the whole client area. Keeps `shown_` up to date.
+// between frames. Keeps `shown_` up to date.
 TRect TWebBackend::BoxToShow(const TBitmap& client, const TRect& box) {
   const int width = client.Width(), height = client.Height();
   const TRect all{0, 0, width, height};
-  if (PageHidden()) {
-    shownWidth_ = shownHeight_ = -1;
-    return TRect{};
-  }
   if (shownWidth_ != width || shownHeight_ != height) {
     shown_.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 0);
     shownWidth_ = width;

@@ -208,22 +208,6 @@ TErrorBoxLayout LayOutErrorBox(const std::string& text, TSize screen) {
   return layout;
 }
 
-namespace {
-
-// Each pixel of the picture as a scale x scale block.
-std::unique_ptr<TBitmap> Enlarged(const TBitmap& picture, int scale) {
-  auto large = std::make_unique<TBitmap>(picture.Width() * scale, picture.Height() * scale);
-  for (int y = 0; y < large->Height(); ++y) {
-    const TColor* from = picture.Scanline(y / scale);
-    TColor* to = large->Scanline(y);
-    for (int x = 0; x < large->Width(); ++x) to[x] = from[x / scale];
-  }
-  large->TakeDirty();
-  return large;
-}
-
-}  // namespace
-
 std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout, int scale) {
   auto picture = std::make_unique<TBitmap>(layout.size.cx, layout.size.cy);
   TCanvas& canvas = picture->Canvas();
@@ -238,7 +222,11 @@ std::unique_ptr<TBitmap> DrawErrorBox(const TErrorBoxLayout& layout, int scale) 
   }
   DrawOkButton(canvas, layout.button);
   picture->TakeDirty();
-  return scale > 1 ? Enlarged(*picture, scale) : std::move(picture);
+  if (scale <= 1) return picture;
+  auto large = std::make_unique<TBitmap>();  // each pixel as a scale x scale block
+  ScaleUp(*picture, scale, *large);
+  large->TakeDirty();
+  return large;
 }
 
 TRect PlaceErrorBox(TSize box, const TRect& owner, const TRect& screen) {

@@ -199,10 +199,6 @@ TRect Union(const TRect& a, const TRect& b) {
   return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
 }
 
-TRect Intersection(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
 bool Touch(const TRect& a, const TRect& b) {
   return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
@@ -776,14 +772,19 @@ void TBitmap::DrawKeptPicture() const {
   dirty_ = dirty;
 }
 
-// Most drawings of a frame land inside the box that the frame's clear has
-// already marked, so that case is a few comparisons and nothing more.
-void TBitmap::MarkDirty(const TRect& box) {
-  const TRect cut{std::max<std::int64_t>(box.Left, 0), std::max<std::int64_t>(box.Top, 0),
-                  std::min<std::int64_t>(box.Right, width_), std::min<std::int64_t>(box.Bottom, height_)};
-  if (cut.Empty() || dirty_.Contains(cut)) return;
-  dirty_.Add(cut);
+void ScaleUp(const TBitmap& source, int factor, TBitmap& scaled) {
+  scaled.SetSize(source.Width() * factor, source.Height() * factor);
+  for (int y = 0; y < scaled.Height(); ++y) {
+    const TColor* from = source.Scanline(y / factor);
+    TColor* to = scaled.Scanline(y);
+    for (int x = 0; x < scaled.Width(); ++x) to[x] = from[x / factor];
+  }
 }
+
+// Most drawings of a frame land inside the box that the frame's clear has
+// already marked, so that case is the region's few comparisons and nothing
+// more.
+void TBitmap::MarkDirty(const TRect& box) { dirty_.Add(Intersection(box, TRect{0, 0, width_, height_})); }
 
 TRegion TBitmap::TakeDirty() {
   const TRegion taken = dirty_;

@@ -3,6 +3,7 @@
 // fontconfig type appears here, so game code can include it freely.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,11 @@ struct TRect {
   bool Empty() const { return Right <= Left || Bottom <= Top; }
   friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// The part two boxes share; empty when they share none.
+inline TRect Intersection(const TRect& a, const TRect& b) {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
 
 struct TSize {
   int cx = 0, cy = 0;
@@ -219,3 +225,8 @@ class TBitmap {
   TCanvas canvas_;
   mutable TRegion dirty_;  // mutable, as realising marks it
 };
+
+// Each pixel of `source` as a factor x factor block of `scaled`, which is
+// resized to hold them. The error box at the desktop's scale and the desktop
+// icons are made with it.
+void ScaleUp(const TBitmap& source, int factor, TBitmap& scaled);

@@ -63,7 +63,14 @@ EM_JS(void, PutBoxOnCanvas, (const void* first, int stride, int left, int top, i
 bool UpdateWindowBoxes(SDL_Window* window, const SDL_Rect* boxes, int count) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_BGR888 || surface->pitch % 4 != 0) {
-    return SDL_UpdateWindowSurfaceRects(window, boxes, count) == 0;
+    // SDL would hand the page back to the browser after its update, through
+    // a zero-length timer, which a browser stretches to 4 ms once timers
+    // nest five deep (every frame's wake is a timer): the frame's pause is
+    // the page's one yield.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    const bool updated = SDL_UpdateWindowSurfaceRects(window, boxes, count) == 0;
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "1");
+    return updated;
   }
   for (int i = 0; i < count; ++i) {
     const int left = std::clamp(boxes[i].x, 0, surface->w), top = std::clamp(boxes[i].y, 0, surface->h);

@@ -388,11 +388,6 @@ std::size_t GlyphsRasterised() { return glyphsRasterised; }
 
 namespace {
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
-}
-
 std::uint32_t BlendChannel(std::uint32_t fg, std::uint32_t bg, std::uint32_t alpha, int shift) {
   const std::uint32_t f = (fg >> shift) & 0xFFu, b = (bg >> shift) & 0xFFu;
   return ((f * alpha + b * (255u - alpha) + 127u) / 255u) << shift;
@@ -417,7 +412,7 @@ void FillBox(TBitmap& target, const TRect& box, TColor color) {
 // pixels, cut to `box` (the visible part of the cell).
 void BlendGlyph(TBitmap& target, const GlyphImage& glyph, std::int64_t x, std::int64_t y, const TRect& box,
                 TColor color) {
-  const TRect part = Intersect(TRect{x, y, x + glyph.width, y + glyph.rows}, box);
+  const TRect part = Intersection(TRect{x, y, x + glyph.width, y + glyph.rows}, box);
   if (part.Empty()) return;
   const auto count = static_cast<std::size_t>(part.Right - part.Left);
   for (std::int64_t row = part.Top; row < part.Bottom; ++row) {
@@ -524,7 +519,7 @@ void DrawTextOn(TBitmap& target, const TRect& clip, std::int64_t left, std::int6
   const int em = RenderEm(size);
   const LineMetrics& line = engine.Metrics(em);
   const TRect cell{left, top, left + AdvanceWidth(engine, em, utf8), top + line.height};
-  const TRect visible = Intersect(cell, clip);
+  const TRect visible = Intersection(cell, clip);
   if (visible.Empty()) return;
   TCellCache& cells = TCellCache::Instance();
   TCellCache::TCell* kept = cells.Find(utf8, size, ink, brush, target.Order());

@@ -21,13 +21,6 @@ using icon::TBytes;
 
 const int kSizes[] = {16, 32, 48, 256};
 
-int PaletteIndex(char letter) {
-  for (std::size_t i = 0; i < icon::Palette.size(); ++i) {
-    if (icon::Palette[i].letter == letter) return static_cast<int>(i);
-  }
-  throw std::invalid_argument(std::string("make_ico: no palette colour for '") + letter + "'");
-}
-
 // The palette letter at (x, y) of the `size`-pixel icon.
 char LetterAt(int size, int x, int y) {
   const int side = icon::PictureSide(size);
@@ -48,7 +41,7 @@ icon::TIconImage IconImage(int size) {
   for (int y = size - 1; y >= 0; --y) {
     TBytes row(colourRow, 0);
     for (int x = 0; x < size; ++x) {
-      row[x / 2] |= static_cast<std::uint8_t>(PaletteIndex(LetterAt(size, x, y)) << (x % 2 == 0 ? 4 : 0));
+      row[x / 2] |= static_cast<std::uint8_t>(icon::PaletteIndexOf(LetterAt(size, x, y)) << (x % 2 == 0 ? 4 : 0));
     }
     image.insert(image.end(), row.begin(), row.end());
   }
