@@ -20,9 +20,6 @@ namespace harness {
 // The playfield's place in the client area, from the form description.
 constexpr int FieldLeft = PaintBox1Bounds.Left, FieldTop = PaintBox1Bounds.Top;
 constexpr int FieldSize = PaintBox1Bounds.Width;
-// The farthest one pull step moves the ball on one axis: the pull strength
-// for each of the 20 planets.
-constexpr int MostPullPerStep = PullStrength * PlanetSlots;
 constexpr std::int32_t AfterLastStage = StageSlots - 1;  // StageIndex once the game is over
 
 inline std::string Field(const char* name, std::int64_t value) {

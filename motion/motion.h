@@ -35,6 +35,9 @@ void FlipPlanetsUnderPointer(TGameRecord& game, int x, int y);
 // axis, in pixels. The harness's bound on where the ball can get and the
 // stage tool's packed pulls follow from it.
 constexpr int PullStrength = 3;
+// The farthest one pull step moves the ball on one axis: the pull strength
+// for each of the planet slots.
+constexpr int MostPullPerStep = PullStrength * PlanetSlots;
 
 // One pull step: every live planet pulls or pushes the ball up to
 // PullStrength pixels per axis, the ball moves, then a crash sets gsBomb and

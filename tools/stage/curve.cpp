@@ -75,7 +75,7 @@ void DrawLegend(TBitmap& picture, const std::vector<TCurve>& curves) {
 void CheckCurves(const std::vector<TCurve>& curves) {
   if (curves.empty()) throw std::invalid_argument("the plot needs at least one curve");
   if (curves.size() > static_cast<std::size_t>(MaxCurves))
-    throw std::invalid_argument("the plot holds at most 4 curves");
+    throw std::invalid_argument("the plot holds at most " + std::to_string(MaxCurves) + " curves");
   for (const TCurve& curve : curves) {
     if (curve.percents.empty()) throw std::invalid_argument("a curve needs the chance of at least one stage");
     for (double percent : curve.percents) {

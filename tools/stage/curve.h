@@ -3,6 +3,7 @@
 // hand (how far off a press may land), as a picture.
 #pragma once
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ constexpr int CurveWidth = 480, CurveHeight = 300;
 constexpr TColor GridColour = 0xD0D0D0;
 // The lines' colours in the order given: blue, orange, green, purple.
 constexpr TColor CurveColours[] = {0xC05020, 0x1080E0, 0x30A030, 0xA04090};
-constexpr int MaxCurves = 4;
+constexpr int MaxCurves = static_cast<int>(std::size(CurveColours));
 
 // One line: the chances in percent of stage 1, 2, ... for presses that land
 // up to `jitter` frames off.

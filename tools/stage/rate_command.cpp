@@ -184,7 +184,7 @@ std::string RateFigures(const std::string& name, const cli::TArgs& args, const T
 int cli::Rate(const TArgs& args) {
   const TForgivingOptions options = RateOptionsOf(args);
   const TRateInput input = RateInputOf(args);
-  const TStageModel model(GameAtStageStart(ReadStageBytes(input.stageFile)));
+  const TStageModel model(GameAtStageStart(ReadStageBytes(input.stageFile)), options.solve.threads);
   const TForgivingResult result = FindForgivingPlan(model, options);
   std::string comments = RateFigures(fs::path(input.stageFile).filename().string(), args, options, result, input.start);
   char speed[160];

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-constexpr std::size_t CheckBytes = 4;
 constexpr int LongestRun = 255;
 
 std::string Prefix() { return std::string(StageLinkMark) + std::to_string(StageLinkVersion) + "."; }
@@ -120,7 +119,7 @@ std::string_view AfterPrefix(std::string_view fragment) {
 
 // The records of the payload's zero runs, checked against their count.
 std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
-  if (payload.size() < 1 + CheckBytes) Damaged("it was cut short");
+  if (payload.size() < 1 + StageLinkCheckBytes) Damaged("it was cut short");
   const int count = payload[0];
   if (count < 1 || count > MaxLinkStages) {
     Damaged("it says it holds " + std::to_string(count) + " stages, where a link holds 1 to " +
@@ -128,7 +127,7 @@ std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
   }
   const std::size_t expected = StageRecordSize * static_cast<std::size_t>(count);
   std::vector<std::uint8_t> checked{payload[0]};
-  const std::size_t end = payload.size() - CheckBytes;
+  const std::size_t end = payload.size() - StageLinkCheckBytes;
   for (std::size_t i = 1; i < end && checked.size() <= expected + 1; ++i) {
     if (payload[i] != 0) {
       checked.push_back(payload[i]);
@@ -141,7 +140,7 @@ std::vector<TStageBytes> Unpack(const std::vector<std::uint8_t>& payload) {
   if (checked.size() != expected + 1)
     Damaged(checked.size() < expected + 1 ? "it was cut short" : "its stages hold more bytes than it says");
   std::uint32_t check = 0;
-  for (std::size_t k = 0; k < CheckBytes; ++k) check |= std::uint32_t{payload[end + k]} << (8 * k);
+  for (std::size_t k = 0; k < StageLinkCheckBytes; ++k) check |= std::uint32_t{payload[end + k]} << (8 * k);
   if (check != Crc32(checked)) Damaged("its check does not match (a character was changed, added or lost)");
   std::vector<TStageBytes> stages(static_cast<std::size_t>(count));
   for (std::size_t s = 0; s < stages.size(); ++s) {

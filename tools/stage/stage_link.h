@@ -23,11 +23,13 @@ inline constexpr std::string_view StageLinkMark = "kelvaro";
 inline constexpr int StageLinkVersion = 1;
 // The game has eleven stage files, so a link holds at most eleven stages.
 constexpr int MaxLinkStages = StageSlots - 1;
+// The link's check, a CRC-32, in bytes after the records.
+constexpr std::size_t StageLinkCheckBytes = 4;
 // No part after '#' longer than this is one of ours: every record's bytes
 // taking twice their room, the count and the check, in base64, after the
 // mark, its version and the dot. A longer one is refused unread.
 constexpr std::size_t LongestStageLink =
-    StageLinkMark.size() + 2 + ((1 + MaxLinkStages * 2 * StageRecordSize + 4) + 2) / 3 * 4;
+    StageLinkMark.size() + 2 + ((1 + MaxLinkStages * 2 * StageRecordSize + StageLinkCheckBytes) + 2) / 3 * 4;
 
 // The part after '#' for these stages; raises std::invalid_argument for none
 // or more than MaxLinkStages.

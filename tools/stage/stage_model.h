@@ -29,7 +29,7 @@ constexpr int PlayLow = -BallRadius;
 constexpr int PlayHigh = FieldWidth + BallRadius;  // the field is square
 constexpr int PlaySpan = PlayHigh - PlayLow + 1;
 // A step moves the ball at most the pull strength per axis per planet.
-constexpr int MaxStep = PullStrength * PlanetSlots;
+constexpr int MaxStep = MostPullPerStep;
 
 // The pulls at one position, packed for summing many planets at once: entry
 // 0 is the sum of every planet's term with its Attract bit 0, as

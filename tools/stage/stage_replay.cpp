@@ -18,23 +18,22 @@ namespace {
 
 // What follows a replay that ends as it did; raises std::runtime_error when
 // it does not end with a stage cleared before the last.
-TStageStart StartFrom(const TReplay& prefix, std::int32_t state, std::int32_t stageIndex,
-                      const std::vector<std::string>& errorBoxes) {
-  if (!errorBoxes.empty()) {
-    throw std::runtime_error("the replay before the stage shows an error box: " + errorBoxes.front());
+TStageStart StartFrom(const TReplay& prefix, const TReplayOutcome& outcome) {
+  if (!outcome.errorBoxes.empty()) {
+    throw std::runtime_error("the replay before the stage shows an error box: " + outcome.errorBoxes.front());
   }
-  if (state != gsComplete) {
-    throw std::runtime_error("the replay before the stage ends in " + StateName(state) +
+  if (outcome.state != gsComplete) {
+    throw std::runtime_error("the replay before the stage ends in " + StateName(outcome.state) +
                              ", not with a cleared stage (gsComplete)");
   }
-  if (stageIndex >= LastStageIndex) {
+  if (outcome.stageIndex >= LastStageIndex) {
     throw std::runtime_error("the replay before the stage ends with the last stage cleared");
   }
   TStageStart start;
   start.prefix = prefix;
   start.prefix.expectState.reset(), start.prefix.expectStage.reset(), start.prefix.expectBall.reset();
   start.pressFrame = prefix.frames;
-  start.stageIndex = stageIndex + 1;
+  start.stageIndex = outcome.stageIndex + 1;
   return start;
 }
 
@@ -57,10 +56,7 @@ std::string Differences(const TReplay& replay, const TReplayOutcome& outcome) {
 
 }  // namespace
 
-TStageStart StartAfter(const TReplay& prefix) {
-  const TGameLog log = PlayAndLog(prefix);
-  return StartFrom(prefix, log.state, log.stageIndex, log.errorBoxes);
-}
+TStageStart StartAfter(const TReplay& prefix) { return StartFrom(prefix, PlayReplay(prefix)); }
 
 TPrefixPlay::TPrefixPlay(const TReplay& prefix) : prefix_(prefix) {
   try {
@@ -78,6 +74,15 @@ void TPrefixPlay::Play() {
   try {
     run_.emplace(prefix_.dataDir);
     outcome_ = run_->Play(prefix_.presses, prefix_.frames);
+    // How it ended is judged once, here, so the search's checks between
+    // frames only read the verdict.
+    const TStageStart start = StartFrom(prefix_, outcome_);
+    const std::optional<std::int32_t> expected = StageClearedBy(prefix_);
+    if (expected && *expected + 1 != start.stageIndex) {
+      throw std::runtime_error("the replay before the stage clears stage index " +
+                               std::to_string(start.stageIndex - 1) + ", not " + std::to_string(*expected) +
+                               " as it expects");
+    }
   } catch (...) {
     failure_ = std::current_exception();
   }
@@ -89,31 +94,14 @@ std::optional<std::int32_t> StageClearedBy(const TReplay& replay) {
   return *replay.expectStage;
 }
 
-std::exception_ptr TPrefixPlay::Failure() const {
-  if (failure_) return failure_;
-  try {
-    const TStageStart start = StartFrom(prefix_, outcome_.state, outcome_.stageIndex, outcome_.errorBoxes);
-    const std::optional<std::int32_t> expected = StageClearedBy(prefix_);
-    if (expected && *expected + 1 != start.stageIndex) {
-      throw std::runtime_error("the replay before the stage clears stage index " +
-                               std::to_string(start.stageIndex - 1) + ", not " + std::to_string(*expected) +
-                               " as it expects");
-    }
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
-}
-
 void TPrefixPlay::RaiseIfFailed() const {
-  if (!ended_.load(std::memory_order_acquire)) return;
-  if (const std::exception_ptr failure = Failure()) std::rethrow_exception(failure);
+  if (ended_.load(std::memory_order_acquire) && failure_) std::rethrow_exception(failure_);
 }
 
 TStageStart TPrefixPlay::Start() {
   if (thread_.joinable()) thread_.join();
-  if (const std::exception_ptr failure = Failure()) std::rethrow_exception(failure);
-  return StartFrom(prefix_, outcome_.state, outcome_.stageIndex, outcome_.errorBoxes);
+  if (failure_) std::rethrow_exception(failure_);
+  return StartFrom(prefix_, outcome_);
 }
 
 std::string TPrefixPlay::Check(const TReplay& replay) {

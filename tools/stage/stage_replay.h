@@ -63,13 +63,11 @@ class TPrefixPlay {
 
  private:
   void Play();
-  // The failure of a replay that has ended, or nothing.
-  std::exception_ptr Failure() const;
 
   TReplay prefix_;
   std::optional<TReplayRun> run_;
   TReplayOutcome outcome_;
-  std::exception_ptr failure_;  // what playing raised
+  std::exception_ptr failure_;  // what playing raised, or how it ended when not as it must
   std::atomic<bool> ended_{false};
   std::thread thread_;
 };
