@@ -43,19 +43,12 @@ def start_probe(name="probe"):
     return started, wid
 
 
-def open_box():
-    """Raises the probe's short error with a middle press; returns the box."""
-    x11.click(wid, *probe.error_point(), 2)
-    window.expect_line(probe.error_line("middle"))
-    return x11.wait_box("window_probe", wid)
-
-
 window, wid = start_probe()
 window.wait_frames_above(2, 10, "no frames ran")
 
 # --- The picture and the window -----------------------------------------------
 short = BoxReference("ファイル Bk.bmp は開けません.", "short")
-box = open_box()
+box = probe.open_error_box(window, wid)
 shot = pictures.wait_picture(box, short.picture, "the box")
 # Read on its own too: a red disc with a white middle, dark text right of
 # it on white, and a button in the band below whose border is the focus
@@ -106,7 +99,7 @@ ok("caption window_probe; a modal dialog transient for the game window, centred 
 
 # --- Dismissing ----------------------------------------------------------------
 for way in ["Return", "KP_Enter", "space", "Escape", "click", "close_box"]:
-    box = open_box()
+    box = probe.open_error_box(window, wid)
     before = window.frames()
     if way == "click":
         x11.click(box, *short.ok_point(), 1)
@@ -118,7 +111,7 @@ for way in ["Return", "KP_Enter", "space", "Escape", "click", "close_box"]:
     window.wait_frames_above(before, 5, "frames did not go on after dismissing with " + way)
 ok("Return, keypad Enter, Space, Escape, a click on OK and the close box dismiss it; frames go on")
 
-box = open_box()
+box = probe.open_error_box(window, wid)
 before = window.frames()
 x11.press_key(box, "a")
 x11.press_key(box, "Tab")
@@ -162,7 +155,7 @@ x11.key_repeat(250, 30)
 for key, focus in [("Return", wid), ("space", wid), ("Return", "none")]:
     x11.move_pointer(wid, *probe.error_point())
     x11.focus_to(focus)
-    box = x11.hold_key(key, open_box)
+    box = x11.hold_key(key, lambda: probe.open_error_box(window, wid))
     x11.stays_open(box)
     x11.press_key(box, key)
     x11.wait_gone(box, 5)
@@ -171,7 +164,7 @@ ok("Return and Space held from before the box (pressed in the game window or in 
 
 # Once the focus follows the pointer (PointerRoot, as when a window manager
 # dies), the box takes keys while the pointer is over it.
-box = open_box()
+box = probe.open_error_box(window, wid)
 x11.focus_to("pointer")
 x11.move_pointer(box, 20, 20)
 x11.key("Return")
@@ -200,7 +193,7 @@ ok("a long message wraps into a %d x %d box that stays on the screen, as drawn h
 window.stop()
 for name, number in [("TERM", signal.SIGTERM), ("INT", signal.SIGINT)]:
     window, wid = start_probe("probe_" + name)
-    box = open_box()
+    box = probe.open_error_box(window, wid)
     began = time.monotonic()
     window.program.signal(number)
     while window.program.running():  # polled every 5 ms for a figure finer than wait_until's tenths
@@ -231,7 +224,7 @@ ok("SIGTERM with the start-up box open ends the probe before its window or any f
 # SIGKILL: the box was a window of the killed program, so it goes with it;
 # nothing of the probe stays on the screen or in the process table.
 window, wid = start_probe("probe_kill")
-box = open_box()
+box = probe.open_error_box(window, wid)
 assert_eq(core.children_of(window.pid), [], "processes the probe started for its box")
 window.program.signal(signal.SIGKILL)
 window.program.wait_exit(2)
@@ -250,9 +243,7 @@ shutil.copy(probe.program(), named / "Z@AZ[`az{.probe")
 renamed = core.start("renamed", [named / "Z@AZ[`az{.probe", background, folder / "renamed.frames"], env={"LC_ALL": "C"})
 renamed_wid = x11.wait_window("Kelvaro")
 renamed.expect_line(LAYOUT.outer_line())
-x11.click(renamed_wid, *probe.error_point(), 2)
-renamed.expect_line(probe.error_line("middle"))
-box = x11.wait_box("Z@az[`az{", renamed_wid)
+box = probe.open_error_box(renamed, renamed_wid, caption="Z@az[`az{")
 assert_eq(x11.xprop(box, "_NET_WM_NAME"), '_NET_WM_NAME(UTF8_STRING) = "Z@az[`az{"', "the caption of Z@AZ[`az{.probe")
 x11.dismiss_box(box)
 x11.wait_gone(box)

@@ -35,13 +35,6 @@ folder = core.scratch()
 mx, my = LAYOUT.field.width // 2, LAYOUT.field.height // 2
 
 
-def rss_kb(pid, field="VmRSS"):
-    for line in open("/proc/%d/status" % pid):
-        if line.startswith(field + ":"):
-            return int(line.split()[1])
-    fail("no %s for process %d" % (field, pid))
-
-
 # The one stage of these tests: the ball runs onto the goal by itself.
 goal = folder / "goal"
 goal.mkdir()
@@ -250,12 +243,12 @@ def flood_and_quit(how):
     wid = x11.wait_window("Kelvaro")
     x11.move_pointer(wid, *LAYOUT.middle())
     x11.flood_clicks(10, 4)
-    before = rss_kb(playing.pid)
+    before = core.memory_kb(playing.pid, must=True)
     flooder = x11.flood("flooder_" + how, 5000, 8)
     most = 0
     for _ in range(12):
         time.sleep(0.25)
-        most = max(most, rss_kb(playing.pid))
+        most = max(most, core.memory_kb(playing.pid, must=True))
     # Timed from the moment the request is made: the close box's message is
     # sent when close_window returns.
     if how == "close":
@@ -304,8 +297,8 @@ for name in ("goal", "huge"):
     playing = core.start("huge_" + name, [game.game()], cwd=folder / name, env={"LC_ALL": "C"})
     wid = x11.wait_window("Kelvaro")
     pictures.wait_picture(wid, installed["installed-title"].picture, "the title over the background in " + name)
-    peaks.append(rss_kb(playing.pid, "VmHWM"))
-    resident = rss_kb(playing.pid)
+    peaks.append(core.memory_kb(playing.pid, "VmHWM", must=True))
+    resident = core.memory_kb(playing.pid, must=True)
     assert_eq(playing.stop(), 0, "exit status with the background of " + name)
 if peaks[1] > peaks[0] + 1024:
     fail("peak memory %d kB with the %d x %d background, %d kB with %d x %d" % (

@@ -40,13 +40,6 @@ stand_in.write_text('#!/bin/sh\ntouch "%s/dbus-launched"\nexit 1\n' % folder)
 stand_in.chmod(0o755)
 
 
-def counted(wid, seconds):
-    """(presents, rectangles, largest width, largest height) over that time."""
-    words = core.run([counter, wid, seconds], "present_counter could not watch window %s" % wid).split()
-    figures = dict(zip(words[0::2], words[1::2]))  # presents N rects M largest W H
-    return int(figures["presents"]), int(figures["rects"]), int(words[-2]), int(words[-1])
-
-
 playing = core.start("game", [game.game()], cwd=swing, unset=("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"),
                      env={"PATH": "%s:%s" % (folder / "bin", os.environ["PATH"])})
 wid = x11.wait_window("Kelvaro")
@@ -56,7 +49,7 @@ if (folder / "dbus-launched").exists():
 ok("no D-Bus session named or found: no dbus-launch started")
 
 # --- A still screen ----------------------------------------------------------------
-presents, rects, _, _ = counted(wid, 1)
+presents, rects, _, _ = x11.count_presents(wid, 1)
 assert_eq(presents, 0, "presents in a second of the title")
 ok("the title, still: %d presents in a second" % presents)
 
@@ -70,8 +63,7 @@ pictures.wait_picture(wid, title.picture, "the title after the exposure", 1)
 report, _ = counting.communicate(timeout=core.stretched(10))
 if counting.returncode != 0:
     fail("present_counter could not watch the exposure")
-words = report.split()
-presents, width, height = int(words[1]), int(words[-2]), int(words[-1])
+presents, _, width, height = x11.presents_of(report)
 if presents < 2:
     fail("%d presents around the exposure, expected the repaint and the next frame" % presents)
 ok("an exposure of the still title: repainted at once, the title back pixel for pixel (%d presents, largest %dx%d)"
@@ -81,7 +73,7 @@ ok("an exposure of the still title: repainted at once, the title back pixel for 
 # Once "Ready?" has run out (30 frames), the ball moves in every frame.
 x11.click(wid, *LAYOUT.middle(), 1)
 time.sleep(2.5)
-presents, rects, width, height = counted(wid, 2)
+presents, rects, width, height = x11.count_presents(wid, 2)
 # 50 ms frames: 40 in two seconds, fewer when the machine is slow.
 if not 30 <= presents <= 41:
     fail("%d presents in 2 s of play, expected one a frame" % presents)

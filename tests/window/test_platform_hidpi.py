@@ -107,9 +107,7 @@ ok("with the left button held, window pixels left of and above the window act at
 # --- The error box, doubled ----------------------------------------------------
 # Laid out for the screen in game pixels and drawn with each pixel a 2 x 2
 # block, centred over the game window; OK takes a click at its doubled place.
-x11.click(wid, *probe.error_point(2), 2)
-window.expect_line(probe.error_line("middle"))
-box = x11.wait_box("window_probe", wid)
+box = probe.open_error_box(window, wid, 2)
 doubled = BoxReference("ファイル Bk.bmp は開けません.", "doubled", screen, 2)
 pictures.wait_picture(box, doubled.picture, "the doubled box")
 window_centre = tuple(2 * (place + size // 2) for place, size in zip(LAYOUT.place, LAYOUT.client))

@@ -39,10 +39,8 @@ for screen in (1, 0):
 os.environ["DISPLAY"] = server + ".1"
 window = probe.Probe("box", background, folder / "frames_box", env={"LC_ALL": "C"})
 wid = x11.wait_window("Kelvaro")
-x11.click(wid, *probe.error_point(), 2)
 window.expect_line(LAYOUT.outer_line())
-window.expect_line(probe.error_line("middle"))
-box = x11.wait_box("window_probe", wid)
+box = probe.open_error_box(window, wid)
 assert_eq(len(x11.top_level("window_probe", server + ".1", children=True)), 1, "boxes on screen 1")
 pictures.wait_picture(box, BoxReference("ファイル Bk.bmp は開けません.", "second", second).picture, "the box on screen 1")
 window_centre = tuple(place + size // 2 for place, size in zip(LAYOUT.place, LAYOUT.client))

@@ -5,7 +5,6 @@ at Xft.dpi 192. No factor fits, so the window is exactly the unscaled one,
 at its own place, running off the screen's edge; the part that shows is the
 unscaled picture and takes presses as usual."""
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,10 +27,7 @@ ok("no factor fits: the window keeps its unscaled size and place")
 
 window.wait_frames_above(3, 10, "no frames ran")
 # The screen shows the client's columns and rows up to its edges.
-shot = core.scratch() / "screen.ppm"
-if subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:%s" % shot], stderr=subprocess.DEVNULL).returncode:
-    fail("could not capture the screen")
-shot, expected = pictures.read_ppm(shot), probe.client(background_size)
+shot, expected = pictures.snapshot("root", "screen"), probe.client(background_size)
 (left, top), shown = LAYOUT.place, (screen[0] - LAYOUT.place[0], screen[1] - LAYOUT.place[1])
 wrong = [(x, y) for y in range(shown[1]) for x in range(shown[0])
          if shot.colour(left + x, top + y) != expected.colour(x, y)]

@@ -115,8 +115,7 @@ ok("the held left button keeps the pointer, outside the window too")
 box_picture = BoxReference("ファイル Bk.bmp は開けません.", "bk_missing").picture
 
 
-def check_error_box(what):
-    box = x11.wait_box("window_probe", wid)
+def check_error_box(box, what):
     before = window.frames()
     x11.click(wid, *LAYOUT.client_of(50, 50), 1)
     x11.click(wid, *LAYOUT.client_of(50, 50), 3)
@@ -128,9 +127,7 @@ def check_error_box(what):
     window.wait_frames_above(before, 5, "frames did not go on after the box of " + what)
 
 
-x11.click(wid, *probe.error_point(), 2)
-window.expect_line(probe.error_line("middle"))
-check_error_box("a middle press")
+check_error_box(probe.open_error_box(window, wid), "a middle press")
 ok("error box of a middle press: its picture, frames stopped until dismissed")
 
 # A left press that raises: the left button is released while the box is

@@ -90,13 +90,7 @@ if not core.wait_until(10, lambda: framed(wid)):
     fail("openbox did not frame the probe's window")
 
 
-def open_probe_box():
-    x11.click(wid, *probe.error_point(), 2)
-    window.expect_line(probe.error_line("middle"))
-    return x11.wait_box("window_probe", wid)
-
-
-box = open_probe_box()
+box = probe.open_error_box(window, wid)
 if not core.wait_until(10, lambda: framed(box)):
     fail("openbox did not frame the box")
 assert_eq(x11.xprop(box, "WM_TRANSIENT_FOR"), "WM_TRANSIENT_FOR(WINDOW): window id # " + x11.hex_id(wid),
@@ -124,7 +118,7 @@ ok("closed through openbox, the box goes and the frames go on")
 # openbox either.
 x11.key_repeat(250, 30)
 x11.move_pointer(wid, *probe.error_point())
-box = x11.hold_key("Return", open_probe_box)
+box = x11.hold_key("Return", lambda: probe.open_error_box(window, wid))
 x11.stays_open(box)
 ok("under openbox, Return held from before the box and repeating leaves it open")
 

@@ -37,22 +37,27 @@ export function serve(site) {
   });
 }
 
-// Debian's Chromium, headless, in a fresh profile (puppeteer makes one and
-// removes it at the end), with nothing that would reach the network on its
-// own; without the sandbox only when run as root, where Chromium refuses to
-// start with it. Unless `throttled`, a page that is
+// Debian's Chromium ($KELVARO_CHROMIUM names another), and the flags every
+// start of it here takes, through launch or run on its own: nothing that
+// would reach the network on its own; without the sandbox only when run as
+// root, where Chromium refuses to start with it.
+export const CHROMIUM = process.env.KELVARO_CHROMIUM || "/usr/bin/chromium";
+export const CHROMIUM_FLAGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+                               "--disable-component-update", "--disable-sync",
+                               ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])];
+
+// Chromium, headless, in a fresh profile (puppeteer makes one and removes it
+// at the end), with CHROMIUM_FLAGS. Unless `throttled`, a page that is
 // not in front runs as one in front (the tests keep several pages open);
 // `args` adds flags (--js-flags for a browser without WebAssembly SIMD).
 export function launch({ throttled = false, args = [] } = {}) {
-  const flags = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage"];
-  if (process.getuid?.() === 0) flags.push("--no-sandbox");
+  const flags = [...CHROMIUM_FLAGS, "--disable-dev-shm-usage"];
   if (!throttled) {
     flags.push("--disable-background-timer-throttling", "--disable-renderer-backgrounding",
                "--disable-backgrounding-occluded-windows");
   }
   return puppeteer.launch({
-    executablePath: process.env.KELVARO_CHROMIUM || "/usr/bin/chromium",
+    executablePath: CHROMIUM,
     headless: true,
     args: [...flags, ...args],
   });

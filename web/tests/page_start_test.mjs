@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 import {
-  SIDE, required, serve, launch, openGame, waitFrames, waitErrorBox, linuxPicture,
+  SIDE, CHROMIUM, CHROMIUM_FLAGS, required, serve, launch, openGame, waitFrames, waitErrorBox, linuxPicture,
   differences, decodePicture, replayOn, framesNow, drop, startSite, stopSite,
 } from "./browser.mjs";
 
@@ -251,13 +251,11 @@ test("the page idles between frames: a screenshot after virtual time shows the t
   const folder = mkdtempSync(path.join(tmpdir(), "kelvaro-shot-"));
   try {
     const shotFile = path.join(folder, "title.png");
-    const flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                   "--disable-component-update", "--disable-sync", `--user-data-dir=${path.join(folder, "profile")}`,
+    const flags = ["--headless", ...CHROMIUM_FLAGS, `--user-data-dir=${path.join(folder, "profile")}`,
                    "--window-size=800,600", "--virtual-time-budget=5000", `--screenshot=${shotFile}`];
-    if (process.getuid?.() === 0) flags.push("--no-sandbox");
     const started = Date.now();
     await new Promise((resolve, reject) => {
-      execFile(process.env.KELVARO_CHROMIUM || "/usr/bin/chromium", [...flags, server.url], { timeout: 60000 },
+      execFile(CHROMIUM, [...flags, server.url], { timeout: 60000 },
                error => error ? reject(error) : resolve());
     });
     assert.ok(statSync(shotFile).size > 0, `a screenshot after ${Date.now() - started} ms`);

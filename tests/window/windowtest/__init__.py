@@ -14,9 +14,11 @@ in it:
 
 core     failures ("FAIL: ..." and exit 1), "ok: ..." lines, waits that a
          loaded machine stretches (KELVARO_WAIT_FACTOR, 3), the server, the
-         scratch folder and the programs started, stopped at exit
+         scratch folder and the programs started, stopped at exit, their
+         memory
 x11      windows (find, wait, geometry, properties), the pointer and the
-         keyboard, client messages, the server's outputs, press floods
+         keyboard, client messages, the server's outputs, press floods,
+         presents counted
 pictures snapshots, PPM and BMP files, pixel checks and exact comparisons
 layout   the window's layout and the probe's pictures, as window_probe
          prints them: client size, place, image box, playfield box, window

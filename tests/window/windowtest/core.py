@@ -230,6 +230,22 @@ def children_of(pid):
     return [int(p) for p in done.stdout.split()]
 
 
+def memory_kb(pid, field="VmRSS", must=False):
+    """A memory figure of process PID in kB from /proc/PID/status: VmRSS its
+    resident size, VmHWM the peak of that. None when the process is gone or
+    has no such figure (a zombie has none), unless it must."""
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    if must:
+        fail("no %s for process %d" % (field, pid))
+    return None
+
+
 def build_dir():
     folder = os.environ.get("KELVARO_BUILD_DIR")
     if not folder:

@@ -6,7 +6,7 @@ raises an error for a press at its error points (LAYOUT.error_press, and
 LAYOUT.long_error_press for the text of its message file)."""
 from pathlib import Path
 
-from . import core, pictures
+from . import core, pictures, x11
 from .layout import LAYOUT, client_picture, probe_pattern
 
 
@@ -77,3 +77,13 @@ def error_point(scale=1):
 
 def error_line(button):
     return "press %s %d %d" % (button, *LAYOUT.error_press)
+
+
+def open_error_box(program, wid, scale=1, caption="window_probe"):
+    """Raises the probe's short error with a middle press on its window WID
+    drawn at SCALE, after which PROGRAM (a Probe, or the probe under another
+    name as a core.Program) prints the press; returns the box, captioned with
+    the program's title."""
+    x11.click(wid, *error_point(scale), 2)
+    program.expect_line(error_line("middle"))
+    return x11.wait_box(caption, wid)

@@ -4,8 +4,9 @@ Windows are found and read with xdotool, xwininfo and xprop; the pointer
 and keys go through xdotool (a key sent to a window is an event sent to
 that window alone); what those tools cannot do (key repeat, the focus,
 client messages, the server's outputs, floods of presses) goes through
-Xlib itself. Coordinates given with a window are its client pixels and may
-lie outside it.
+Xlib itself; a window's presents are counted by present_counter.
+Coordinates given with a window are its client pixels and may lie outside
+it.
 
 An error box is a separate top-level window captioned with the program's
 title; the game's title "Kelvaro" is its window's caption too, so pass the
@@ -17,14 +18,15 @@ game window to find_box/wait_box as `exclude`.
         prints how many it sent (run in a process of its own by flood())
 """
 import ctypes
+import os
 import subprocess
 import sys
 import time
 
 if __package__:
-    from .core import fail, stretched, wait_until, stays_true, start
+    from .core import built, fail, run, stretched, wait_until, stays_true, start
 else:  # run as a program of its own: the flood
-    from core import fail, stretched, wait_until, stays_true, start
+    from core import built, fail, run, stretched, wait_until, stays_true, start
 
 
 def xdotool(*arguments, check=True):
@@ -37,16 +39,19 @@ def xdotool(*arguments, check=True):
 
 
 # --- Finding windows ----------------------------------------------------------------
-def wait_window(name, seconds=15):
-    """The id of the first visible window named exactly NAME. xdotool's own
-    wait gives up at once when a window it looks at goes meanwhile (an error
-    box being dismissed), so it is asked again until the bound."""
+def wait_window(name, seconds=15, display=None):
+    """The id of the first visible window named exactly NAME, on DISPLAY
+    when given (another server than the test's). xdotool's own wait gives
+    up at once when a window it looks at goes meanwhile (an error box being
+    dismissed), so it is asked again until the bound."""
     limit = stretched(seconds)
     deadline = time.monotonic() + limit
+    environment = dict(os.environ, DISPLAY=display) if display else None
     while (left := deadline - time.monotonic()) > 0:
         try:
             found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=left).stdout
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=left,
+                                   env=environment).stdout
         except subprocess.TimeoutExpired:
             break
         if found.split():
@@ -161,6 +166,24 @@ def icon_images(wid):
         images.append(("%dx%d" % (width, height), values[2:2 + width * height]))
         values = values[2 + width * height:]
     return images
+
+
+# --- Presents --------------------------------------------------------------------------
+def presents_of(report):
+    """present_counter's report, "presents N rects M largest W H", as
+    (presents, rectangles, largest width, largest height)."""
+    words = report.split()
+    if len(words) != 7 or words[0:5:2] != ["presents", "rects", "largest"]:
+        fail("present_counter reported %r" % report)
+    return int(words[1]), int(words[3]), int(words[5]), int(words[6])
+
+
+def count_presents(wid, seconds, display=None):
+    """presents_of the window's presents over SECONDS (a fraction allowed),
+    as its X server (DISPLAY when given) sees them."""
+    report = run([built("tests/window/present_counter"), wid, seconds],
+                 "present_counter could not watch window %s" % wid, env={"DISPLAY": display} if display else None)
+    return presents_of(report)
 
 
 # --- Pointer and keys ------------------------------------------------------------------
